@@ -32,7 +32,8 @@ public:
     TaskList(const TaskList&) = delete;
     TaskList& operator=(const TaskList&) = delete;
 
-    void connect(GameStatus* status, ObjectManager* asteroids, ObjectManager* shots, KeysPacket* keys);
+    void connect(GameStatus* status, ObjectManager* asteroids, ObjectManager* shots,
+                 KeysPacket* keys);
     int now() const { return currentFrame; }
     bool plan(int due, int kind);
     bool plan(int due, int kind, GameObject* object);
@@ -40,4 +41,8 @@ public:
     bool plan(int kind, GameObject* object) { return plan(now(), kind, object); }
     // Executes and removes the due tasks; a due hyperspace cancels every other due task.
     bool execute();
+
+private:
+    // The tracker that takes new objects of this type, or null.
+    ObjectManager* trackerFor(int type) const;
 };
