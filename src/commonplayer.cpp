@@ -52,14 +52,16 @@ void wrapAimPoint(Vector2& point) {
     }
 }
 
+// A shot fired now meets the object at a finite point, at no negative time (an object that
+// recedes faster than the shot closes is out of reach).
 bool hasDefinedIntercept(const GameObject& object) {
-    return std::isfinite(object.interceptTime) && std::isfinite(object.aimPoint.x) &&
-           std::isfinite(object.aimPoint.y);
+    return std::isfinite(object.interceptTime) && object.interceptTime >= 0.0f &&
+           std::isfinite(object.aimPoint.x) && std::isfinite(object.aimPoint.y);
 }
 
 // Whole radians (0 to 3) of the angle between two directions.
 int wholeRadians(const Vector2& direction, const Vector2& reference) {
-    return static_cast<int>(std::fabs(direction.vectorAngle(&reference)));
+    return static_cast<int>(std::fabs(CommonPlayer::VectorAngle(direction, reference)));
 }
 
 bool shotUnderWayTo(const GameObject& object, ObjectManager& shots) {
@@ -112,8 +114,10 @@ float CommonPlayer::CalculateLeadingShot(GameObject& object, Ship& ship) {
     const float p = static_cast<float>(std::sin(static_cast<double>(beta)) * rLength);
     const float gamma = static_cast<float>(std::asin(static_cast<double>(p) / SHOT_VELOCITY));
 
+    // The gap closes at the shot's radial speed less the object's speed away from the ship
+    // (cos(beta) > 0 when it recedes).
     object.interceptTime =
-        static_cast<float>(d.length() / (SHOT_VELOCITY * std::cos(static_cast<double>(gamma)) +
+        static_cast<float>(d.length() / (SHOT_VELOCITY * std::cos(static_cast<double>(gamma)) -
                                          rLength * std::cos(static_cast<double>(beta))));
     object.aimPoint = d + v * object.interceptTime;
     wrapAimPoint(object.aimPoint);
@@ -132,8 +136,8 @@ float CommonPlayer::FiringAccuracy(GameObject& object) {
 }
 
 void CommonPlayer::CalculateTargetPriority(GameObject& object, Ship& ship, ObjectManager& shots) {
-    // Without a defined intercept the other terms cannot be ranked against it; such an
-    // object is only chosen when no reachable target exists.
+    // Without a defined intercept the terms below cannot be ranked; such an object is only
+    // chosen when no object with an intercept is there.
     if (!hasDefinedIntercept(object)) {
         object.priority = PRIORITY_UNDEFINED_INTERCEPT;
         return;
@@ -194,7 +198,7 @@ bool CommonPlayer::ObjectCentered(Vector2& point, float margin) {
 void CommonPlayer::SteerShipTo(Vector2 target, Ship& ship, TaskList& schedule) {
     Vector2 course = target - ship.position;
     ModuloScreen(&course);
-    const float delta = normalizeAngle(course.phase() - ship.omega());
+    const float delta = normalizeAngle(Phase(course) - ship.omega());
 
     if (delta > ROTATION_ANGLE / 2) {
         schedule.plan(TASK_TURNLEFT);
@@ -207,4 +211,30 @@ void CommonPlayer::SteerShipTo(Vector2 target, Ship& ship, TaskList& schedule) {
     if (std::fabs(delta) < ROTATION_ANGLE) {
         schedule.plan(TASK_THRUST);
     }
+}
+
+float CommonPlayer::Phase(const Vector2& v) {
+    const float len2 = v.x * v.x + v.y * v.y;
+    float angle = 0.0f;
+    if (len2 > 0.0f) {
+        const double cosine = static_cast<double>(v.x) / std::sqrt(static_cast<double>(len2));
+        angle = static_cast<float>(std::acos(std::max(-1.0, std::min(1.0, cosine))));
+    }
+    if (v.y < 0.0f) {
+        angle = -angle;
+    }
+    return angle;
+}
+
+float CommonPlayer::VectorAngle(const Vector2& v, const Vector2& other) {
+    float a = Phase(v);
+    const float b = Phase(other);
+    while (b > a) {
+        a = static_cast<float>(a + 2.0 * Pi_double);
+    }
+    a = a - b;
+    while (a > Pi_double) {
+        a = static_cast<float>(a - 2.0 * Pi_double);
+    }
+    return a;
 }
