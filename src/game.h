@@ -50,4 +50,7 @@ public:
 
 private:
     void resetMemory();
+    // One exchange outside the main phase: echo the received ping, send the keys,
+    // receive the newest frame and decode it.
+    void exchange(FramePacket& frame, KeysPacket& keys, GameStatus& status);
 };
