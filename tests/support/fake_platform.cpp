@@ -64,36 +64,43 @@ void RecordingSleep::reset() {
 
 struct FailingSocketCallAccess {
     // True when this call of the chosen kind is to fail; logs the failure.
-    static bool shouldFail(SocketCall call, const char* name) {
+    // True when this call is to fail. Logs it when it fails or when `logged` is set.
+    static bool shouldFail(SocketCall call, const char* name, bool logged = false) {
         FailingSocketCall& self = *activeFailure;
-        if (call != self.call_) {
-            return false;
+        bool fails = false;
+        if (call == self.call_) {
+            if (self.passesLeft_ > 0) {
+                --self.passesLeft_;
+            } else {
+                fails = true;
+            }
+            self.failedLast_ = fails;
         }
-        if (self.passesLeft_ > 0) {
-            --self.passesLeft_;
-            self.failedLast_ = false;
-            return false;
+        if (fails) {
+            ++self.failures_;
+            self.events_.push_back(std::string(name) + " failed");
+        } else if (logged) {
+            self.events_.push_back(name);
         }
-        ++self.failures_;
-        self.failedLast_ = true;
-        self.events_.push_back(name);
-        return true;
+        return fails;
     }
     static const platform::Api& real() { return activeFailure->real_; }
 
     static int startup() {
-        return shouldFail(SocketCall::Startup, "startup") ? 1 : real().socketStartup();
+        return shouldFail(SocketCall::Startup, "startup", true) ? 1 : real().socketStartup();
     }
     static platform::SocketHandle socket() {
-        return shouldFail(SocketCall::Socket, "socket") ? platform::INVALID_SOCKET_HANDLE
-                                                        : real().udpSocket();
+        return shouldFail(SocketCall::Socket, "socket", true) ? platform::INVALID_SOCKET_HANDLE
+                                                              : real().udpSocket();
     }
     static int nonBlocking(platform::SocketHandle sock) {
-        return shouldFail(SocketCall::SetNonBlocking, "nonblocking") ? -1
-                                                                     : real().setNonBlocking(sock);
+        return shouldFail(SocketCall::SetNonBlocking, "nonblocking", true)
+                   ? -1
+                   : real().setNonBlocking(sock);
     }
     static int bind(platform::SocketHandle sock, std::uint32_t address, std::uint16_t port) {
-        return shouldFail(SocketCall::Bind, "bind") ? -1 : real().bindSocket(sock, address, port);
+        return shouldFail(SocketCall::Bind, "bind", true) ? -1
+                                                          : real().bindSocket(sock, address, port);
     }
     static int wait(platform::SocketHandle sock) {
         return shouldFail(SocketCall::WaitReadable, "wait") ? -1 : real().waitReadable(sock);

@@ -62,6 +62,7 @@ private:
 
 // The socket calls that FailingSocketCall can make fail.
 enum class SocketCall {
+    None,            // nothing fails: only the log is kept
     Startup,         // socketStartup returns 1
     Socket,          // udpSocket returns INVALID_SOCKET_HANDLE
     SetNonBlocking,  // setNonBlocking returns -1
@@ -73,11 +74,12 @@ enum class SocketCall {
 };
 
 // Makes one socket call fail; every other entry stays as it was (normally the real one).
-// After the failing call, lastError() returns the chosen code. closeSocket and
-// socketCleanup still do their work but are also logged, with the failure itself, in
-// events() ("startup", "socket", "nonblocking", "bind", "wait", "poll", "recvfrom",
-// "sendto" for the failed call; "close" and "cleanup"), to check the clean-up order.
-// `afterCalls` lets that many calls of the chosen kind succeed before the failures begin.
+// After the failing call, lastError() returns the chosen code until another call of the
+// chosen kind succeeds. `afterCalls` lets that many calls of the chosen kind succeed first.
+// events() logs, in order, the set-up and tear-down calls ("startup", "socket",
+// "nonblocking", "bind", "close", "cleanup") and each failed call as its name followed by
+// " failed" ("startup", "socket", "nonblocking", "bind", "wait", "poll", "recvfrom",
+// "sendto"), e.g. {"startup", "socket", "nonblocking", "bind failed", "close", "cleanup"}.
 class FailingSocketCall {
 public:
     FailingSocketCall(SocketCall call, int errorCode, int afterCalls = 0);
