@@ -98,6 +98,14 @@ void Connection::ReceivePacket(FramePacket& packet) {
         api.waitReadable(sock);
         std::uint32_t from = platform::ADDRESS_NONE;
         const long length = api.receiveFrom(sock, buffer, sizeof buffer, &from, nullptr);
+        if (length < 0 && api.lastError() == platform::ERROR_WOULD_BLOCK) {
+            // The wait woke without a datagram (a signal interrupted it): nothing was
+            // lost, so wait again, or keep the frame already stored.
+            if (!stored) {
+                continue;
+            }
+            return;
+        }
         if (length >= 0 && from != address) {
             if (!stored) {
                 continue;

@@ -350,4 +350,35 @@ TEST(ConnectionLoopback, FailingPollEndsTheDrainWithTheFrameHeld) {
     EXPECT_EQ(packet.frameNumber, 1);
 }
 
+// A wait that wakes without a datagram (a signal on POSIX) makes the non-blocking receive
+// report "would block"; the receive waits again instead of ending the run.
+int spuriousWakeups = 0;
+int lastErrorAfterWakeup() {
+    return spuriousWakeups > 0 ? platform::ERROR_WOULD_BLOCK : native.lastError();
+}
+long receiveAfterSpuriousWakeup(platform::SocketHandle sock, void* buffer, std::size_t capacity,
+                                std::uint32_t* from, std::uint16_t* port) {
+    if (spuriousWakeups == 0) {
+        ++spuriousWakeups;
+        return -1;
+    }
+    spuriousWakeups = -1;
+    return native.receiveFrom(sock, buffer, capacity, from, port);
+}
+
+TEST(ConnectionLoopback, WouldBlockAfterTheWaitWaitsAgain) {
+    TestHost host("127.0.0.18");
+    Connection connection("127.0.0.18");
+    host.connect(connection);
+    host.sendFrame(FRAME_PACKET_SIZE, 9);
+    const platform::ScopedApi restore;
+    spuriousWakeups = 0;
+    platform::api().receiveFrom = receiveAfterSpuriousWakeup;
+    platform::api().lastError = lastErrorAfterWakeup;
+    FramePacket packet;
+    connection.ReceivePacket(packet);
+    EXPECT_EQ(packet.frameNumber, 9);
+    EXPECT_EQ(spuriousWakeups, -1) << "the frame came with the second receive";
+}
+
 }  // namespace
