@@ -1,0 +1,662 @@
+// Rules of the simulated game in small scenarios with a fixed seed: controls, shots,
+// asteroids, the saucer, scoring, hyperspace, death and respawn, collisions, phases and
+// the initials entry.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "hostgame.h"
+
+using namespace host;
+
+namespace {
+
+const std::uint8_t NONE = 0;
+const std::uint8_t LEFT = keys::LEFT;
+const std::uint8_t RIGHT = keys::RIGHT;
+const std::uint8_t THRUST = keys::THRUST;
+const std::uint8_t FIRE = keys::FIRE;
+const std::uint8_t HYPER = keys::HYPERSPACE;
+const std::uint8_t START = keys::START;
+const int START_DELAY = 128;
+
+void steps(HostGame& game, int count, std::uint8_t held = NONE) {
+    for (int i = 0; i < count; ++i) {
+        game.step(held);
+    }
+}
+
+// Removes the asteroids and holds off waves and the saucer, for scenarios of their own.
+void clearField(HostGame& game) {
+    for (HostAsteroid& a : game.objects.asteroids) {
+        a = HostAsteroid();
+    }
+    game.objects.saucer = HostSaucer();
+    game.waveTimer = 1000000;
+    game.saucerSteps = 1000000;
+}
+
+// A game past its start delay with the ship alive at the centre and an empty field.
+HostGame playing(std::uint64_t seed = 7) {
+    HostSettings settings;
+    settings.seed = seed;
+    HostGame game(settings);
+    game.step(START);
+    steps(game, START_DELAY);
+    clearField(game);
+    return game;
+}
+
+HostAsteroid& placeAsteroid(HostGame& game, int slot, int size, int x, int y) {
+    HostAsteroid& a = game.objects.asteroids[slot];
+    a = HostAsteroid();
+    a.used = true;
+    a.size = size;
+    a.x = x;
+    a.y = y;
+    return a;
+}
+
+HostShot& placeShot(HostShot& shot, int x, int y) {
+    shot = HostShot();
+    shot.used = true;
+    shot.x = x;
+    shot.y = y;
+    shot.life = 10;
+    return shot;
+}
+
+int usedShots(const HostGame& game) {
+    int n = 0;
+    for (const HostShot& s : game.objects.shots) {
+        n += s.used ? 1 : 0;
+    }
+    return n;
+}
+
+int intactAsteroids(const HostGame& game, int size) {
+    int n = 0;
+    for (const HostAsteroid& a : game.objects.asteroids) {
+        n += a.used && a.explosion == 0 && a.size == size ? 1 : 0;
+    }
+    return n;
+}
+
+TEST(HostRules, StartDelayThenShipAtCentreAndFirstWaveOfFour) {
+    HostSettings settings;
+    HostGame game(settings);
+    EXPECT_EQ(game.phase, Phase::ATTRACT);
+    game.step(START);
+    EXPECT_EQ(game.phase, Phase::PLAY);
+    EXPECT_EQ(game.ships, 3);
+    steps(game, START_DELAY - 1);
+    EXPECT_EQ(game.objects.ship.state, ShipState::NONE);
+    EXPECT_EQ(game.asteroidCount(), 4);  // the wave enters a frame before the ship
+    game.step(NONE);
+    EXPECT_EQ(game.objects.ship.state, ShipState::ALIVE);
+    EXPECT_EQ(game.objects.ship.x, SHIP_START_X);
+    EXPECT_EQ(game.objects.ship.y, SHIP_START_Y);
+    for (const HostAsteroid& a : game.objects.asteroids) {
+        if (a.used) {
+            EXPECT_EQ(a.size, SIZE_LARGE);
+            const int edge = 32 * 16;  // internal units a new asteroid may have moved
+            EXPECT_TRUE(a.x < edge || a.x > FIELD_X - edge || a.y < edge || a.y > FIELD_Y - edge)
+                << "enters at the left or bottom edge";
+            EXPECT_GE(std::abs(a.vx), 6);
+            EXPECT_LE(std::abs(a.vx), 16);
+            EXPECT_GE(std::abs(a.vy), 6);
+            EXPECT_LE(std::abs(a.vy), 16);
+        }
+    }
+}
+
+TEST(HostRules, RotationStepsThreeUnitsAndLeftWins) {
+    struct Case {
+        std::uint8_t held;
+        int frames;
+        int direction;
+    } const cases[] = {{LEFT, 1, 3}, {LEFT, 86, 2}, {RIGHT, 1, 253}, {LEFT | RIGHT, 2, 6}};
+    for (const Case& c : cases) {
+        HostGame game = playing();
+        steps(game, c.frames, c.held);
+        EXPECT_EQ(game.objects.ship.direction, c.direction) << int(c.held) << " x" << c.frames;
+    }
+}
+
+TEST(HostRules, ThrustOnEvenFramesWithClampAndFriction) {
+    HostGame game = playing();
+    game.frame = 1;  // the next step is an even frame
+    game.step(THRUST);
+    EXPECT_EQ(game.objects.ship.vx, 254);  // 2 * cos(0)
+    EXPECT_EQ(game.objects.ship.vy, 0);
+    game.step(THRUST);  // odd frame: no change
+    EXPECT_EQ(game.objects.ship.vx, 254);
+    steps(game, 400, THRUST);
+    EXPECT_EQ(game.objects.ship.vx, 16383);  // high byte held at +63
+
+    struct Case {
+        int v, after;
+    } const friction[] = {{1000, 993}, {-1000, -992}, {1, 0}, {-1, 1}, {0, 0}};
+    for (const Case& c : friction) {
+        HostGame g = playing();
+        g.objects.ship.vx = c.v;
+        g.frame = 1;
+        g.step(NONE);
+        EXPECT_EQ(g.objects.ship.vx, c.after) << c.v;
+    }
+
+    HostGame left = playing();
+    left.objects.ship.direction = 128;
+    steps(left, 400, THRUST);
+    EXPECT_EQ(left.objects.ship.vx, -16383);  // -64 + 1/256
+}
+
+TEST(HostRules, ShotSpeedPositionAndLifetime) {
+    HostGame game = playing();
+    game.step(FIRE);
+    const HostShot& shot = game.objects.shots[PLAYER_SHOT_SLOTS - 1];  // highest free slot
+    ASSERT_TRUE(shot.used);
+    EXPECT_EQ(shot.vx, 63);
+    EXPECT_EQ(shot.vy, 0);
+    EXPECT_EQ(game.record.shotsFired, 1);
+    int frames = 1;
+    while (game.objects.shots[PLAYER_SHOT_SLOTS - 1].used) {
+        game.step(NONE);
+        ++frames;
+    }
+    EXPECT_GE(frames, 69);
+    EXPECT_LE(frames, 72);
+
+    // The ship's velocity (high byte) adds to the shot's, clamped to 111.
+    HostGame fast = playing();
+    fast.objects.ship.vx = 60 * 256;
+    fast.step(FIRE);
+    EXPECT_EQ(fast.objects.shots[PLAYER_SHOT_SLOTS - 1].vx, 111);
+}
+
+TEST(HostRules, FireNeedsAnEdgeAndFourShotsAtMost) {
+    HostGame game = playing();
+    steps(game, 5, FIRE);
+    EXPECT_EQ(usedShots(game), 1) << "held fire shoots once";
+    for (int i = 0; i < 6; ++i) {
+        game.step(NONE);
+        game.step(FIRE);
+    }
+    EXPECT_EQ(usedShots(game), 4);
+    EXPECT_EQ(game.record.shotsFired, 4);
+}
+
+TEST(HostRules, SplittingScoresAndFragments) {
+    struct Case {
+        int size, points, fragments, fragmentSize;
+    } const cases[] = {{SIZE_LARGE, 20, 2, SIZE_MEDIUM},
+                       {SIZE_MEDIUM, 50, 2, SIZE_SMALL},
+                       {SIZE_SMALL, 100, 0, 0}};
+    for (const Case& c : cases) {
+        HostGame game = playing();
+        HostAsteroid& a = placeAsteroid(game, 0, c.size, 1000, 1000);
+        a.vx = 10;
+        a.vy = -7;
+        placeShot(game.objects.shots[0], 1010, 993);
+        game.step(NONE);
+        EXPECT_NE(game.objects.asteroids[0].explosion, 0);
+        EXPECT_EQ(game.objects.asteroids[0].vx, 0);
+        EXPECT_FALSE(game.objects.shots[0].used);
+        EXPECT_EQ(game.record.score, static_cast<std::uint64_t>(c.points));
+        EXPECT_EQ(game.record.hits, 1);
+        EXPECT_EQ(game.asteroidCount(), 1 + c.fragments);
+        if (c.fragments > 0) {
+            EXPECT_EQ(intactAsteroids(game, c.fragmentSize), 2);
+            const HostAsteroid& first = game.objects.asteroids[ASTEROID_SLOTS - 1];
+            const HostAsteroid& second = game.objects.asteroids[ASTEROID_SLOTS - 2];
+            EXPECT_LE(std::abs(first.x - 1010), 62);
+            EXPECT_LE(std::abs(second.y - 993), 62);
+            for (const HostAsteroid* f : {&first, &second}) {
+                EXPECT_GE(std::abs(f->vx), 6);
+                EXPECT_LE(std::abs(f->vx), 31);
+            }
+        }
+    }
+}
+
+TEST(HostRules, NoFragmentsWithoutFreeSlotsButTheHitStillScores) {
+    for (int freeSlots : {0, 1}) {
+        HostGame game = playing();
+        for (int i = 0; i < ASTEROID_SLOTS - freeSlots; ++i) {
+            placeAsteroid(game, i, SIZE_SMALL, 100 + 200 * (i % 9), 5000 - 400 * (i / 9));
+        }
+        placeAsteroid(game, 0, SIZE_LARGE, 1000, 1000);
+        placeShot(game.objects.shots[0], 1000, 1000);
+        game.step(NONE);
+        EXPECT_EQ(game.asteroidCount(), ASTEROID_SLOTS);
+        EXPECT_EQ(intactAsteroids(game, SIZE_MEDIUM), freeSlots);
+        EXPECT_EQ(game.record.score, 20u);
+    }
+}
+
+TEST(HostRules, ExplosionsLast37FramesAndFreeTheirSlot) {
+    HostGame game = playing();
+    placeAsteroid(game, 5, SIZE_SMALL, 1000, 1000);
+    placeShot(game.objects.shots[0], 1000, 1000);
+    game.step(NONE);
+    int shown = 0;
+    for (int i = 0; i < 60; ++i) {
+        game.step(NONE);
+        shown += game.drawn.asteroids[5].used ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 37);
+    EXPECT_FALSE(game.objects.asteroids[5].used);
+}
+
+TEST(HostRules, WaveSizesGrowByTwoUpToEleven) {
+    HostGame game = playing();
+    game.waveTimer = 0;
+    const int expected[] = {6, 8, 10, 11, 11};  // after the first wave of 4
+    for (const int size : expected) {
+        game.objects.saucer = HostSaucer();
+        game.saucerSteps = 1000000;
+        game.step(NONE);
+        EXPECT_EQ(game.asteroidCount(), size);
+        EXPECT_EQ(game.waveTimer, 127);
+        for (HostAsteroid& a : game.objects.asteroids) {
+            a = HostAsteroid();
+        }
+        game.objects.ship.state = ShipState::NONE;  // out of the asteroids' way
+        steps(game, 127);
+        EXPECT_EQ(game.asteroidCount(), 0);
+    }
+    EXPECT_EQ(game.record.waves, 6);  // the first wave included
+
+    // No new wave while a saucer is there.
+    game.objects.saucer.used = true;
+    game.objects.saucer.vx = 0;
+    game.objects.saucer.fireSteps = 1000;
+    steps(game, 3);
+    EXPECT_EQ(game.asteroidCount(), 0);
+}
+
+TEST(HostRules, SaucerTimingSizeAndFiring) {
+    HostGame game = playing();
+    placeAsteroid(game, 0, SIZE_LARGE, 100, 100);  // one asteroid: the saucer may come
+    game.saucerSteps = 2;
+    game.frame = 0;
+    steps(game, 7);
+    EXPECT_FALSE(game.objects.saucer.used);
+    game.step(NONE);
+    ASSERT_TRUE(game.objects.saucer.used);
+    EXPECT_EQ(game.saucerReload, 140);
+    EXPECT_FALSE(game.objects.saucer.small);  // the first three are large
+    EXPECT_EQ(std::abs(game.objects.saucer.vx), 16);
+
+    // First shot after 18 steps, then every 10; the ship and the asteroid out of the way.
+    game.objects.asteroids[0] = HostAsteroid();
+    game.objects.ship.state = ShipState::NONE;
+    int shotFrames[2] = {0, 0};
+    int shots = 0;
+    for (int f = 1; f <= 120 && shots < 2; ++f) {
+        const bool before[2] = {game.objects.saucerShots[0].used, game.objects.saucerShots[1].used};
+        game.step(NONE);
+        for (int s = 0; s < SAUCER_SHOT_SLOTS; ++s) {
+            if (!before[s] && game.objects.saucerShots[s].used) {
+                shotFrames[shots++] = f;
+            }
+        }
+    }
+    EXPECT_EQ(shotFrames[0], 72);
+    EXPECT_EQ(shotFrames[1], 112);
+
+    // Reload values 140, 134, 128 give large saucers; from 30 000 points always small.
+    game.objects.ship.state = ShipState::ALIVE;
+    int large = 0;
+    for (int i = 0; i < 8; ++i) {
+        game.objects.saucer = HostSaucer();
+        game.saucerSteps = 1;
+        game.framesSinceAsteroidHit = 1000;
+        game.frame = 3;
+        game.record.score = i >= 2 ? 30000 : 0;
+        game.step(NONE);
+        ASSERT_TRUE(game.objects.saucer.used);
+        large += game.objects.saucer.small ? 0 : 1;
+        if (i >= 2) {
+            EXPECT_TRUE(game.objects.saucer.small);
+        }
+    }
+    EXPECT_EQ(large, 2);  // the two after the first one
+}
+
+TEST(HostRules, SaucerWaitsWhileAsteroidsAreManyUnlessThePlayerLurks) {
+    for (int sinceHit : {0, 400}) {
+        HostGame game = playing();
+        // In wave 1 the saucer comes only while fewer than 6 asteroids are left.
+        for (int i = 0; i < 6; ++i) {
+            placeAsteroid(game, i, SIZE_LARGE, 100 + 300 * i, 100);
+        }
+        game.framesSinceAsteroidHit = sinceHit;
+        game.saucerSteps = 1;
+        game.frame = 3;
+        game.step(NONE);
+        EXPECT_EQ(game.objects.saucer.used, sinceHit >= 320) << sinceHit;
+        if (sinceHit < 320) {
+            EXPECT_EQ(game.saucerSteps, 18);
+        }
+    }
+}
+
+TEST(HostRules, SaucerScoresByShotAndByRamming) {
+    struct Case {
+        bool small;
+        bool ram;
+        int points;
+    } const cases[] = {{false, false, 200}, {true, false, 1000}, {true, true, 1000}};
+    for (const Case& c : cases) {
+        HostGame game = playing();
+        HostSaucer& saucer = game.objects.saucer;
+        saucer.used = true;
+        saucer.small = c.small;
+        saucer.fireSteps = 1000;
+        saucer.x = c.ram ? SHIP_START_X + 40 : 2000;
+        saucer.y = c.ram ? SHIP_START_Y : 2000;
+        if (!c.ram) {
+            placeShot(game.objects.shots[0], 2000, 2000);
+        }
+        game.step(NONE);
+        EXPECT_NE(saucer.explosion, 0);
+        EXPECT_EQ(game.record.score, static_cast<std::uint64_t>(c.points));
+        EXPECT_EQ(game.record.saucersDestroyed, 1);
+        EXPECT_EQ(game.objects.ship.state, c.ram ? ShipState::EXPLODING : ShipState::ALIVE);
+    }
+}
+
+TEST(HostRules, OnlyThePlayerScoresAsteroids) {
+    HostGame game = playing();
+    placeAsteroid(game, 0, SIZE_LARGE, 1000, 1000);
+    placeShot(game.objects.saucerShots[0], 1000, 1000);
+    game.step(NONE);
+    EXPECT_NE(game.objects.asteroids[0].explosion, 0);
+    EXPECT_EQ(game.record.score, 0u);
+
+    HostGame ram = playing();
+    placeAsteroid(ram, 0, SIZE_MEDIUM, SHIP_START_X + 150, SHIP_START_Y);
+    ram.step(NONE);
+    EXPECT_EQ(ram.record.score, 50u);
+    EXPECT_EQ(ram.objects.ship.state, ShipState::EXPLODING);
+    EXPECT_EQ(ram.ships, 2);
+}
+
+TEST(HostRules, ExtraShipEveryTenThousandAndTheScoreWraps) {
+    struct Case {
+        std::uint64_t before;
+        int points;
+        int displayed;
+        int extraShips;
+    } const cases[] = {
+        {9980, 20, 10000, 1}, {9900, 50, 9950, 0}, {99990, 20, 10, 1}, {199900, 100, 0, 1}};
+    for (const Case& c : cases) {
+        HostGame game = playing();
+        game.record.score = c.before;
+        const int ships = game.ships;
+        placeAsteroid(game, 0,
+                      c.points == 20   ? SIZE_LARGE
+                      : c.points == 50 ? SIZE_MEDIUM
+                                       : SIZE_SMALL,
+                      1000, 1000);
+        placeShot(game.objects.shots[0], 1000, 1000);
+        game.step(NONE);
+        EXPECT_EQ(game.record.score, c.before + c.points);
+        EXPECT_EQ(game.displayScore(), c.displayed);
+        EXPECT_EQ(game.ships, ships + c.extraShips) << c.before;
+    }
+}
+
+TEST(HostRules, HyperspaceReturnsAfter48FramesInsideTheLimits) {
+    HostGame game = playing();
+    game.step(HYPER);
+    ASSERT_EQ(game.objects.ship.state, ShipState::HYPERSPACE);
+    EXPECT_EQ(game.objects.ship.vx, 0);
+    const int lowX = SHIP_START_X & 0xFF;
+    EXPECT_EQ(game.objects.ship.x & 0xFF, lowX);
+    EXPECT_GE(game.objects.ship.x >> 8, 3);
+    EXPECT_LE(game.objects.ship.x >> 8, 28);
+    EXPECT_GE(game.objects.ship.y >> 8, 3);
+    EXPECT_LE(game.objects.ship.y >> 8, 20);
+    game.objects.ship.hyperspaceFails = false;
+    steps(game, 5, FIRE);
+    EXPECT_EQ(usedShots(game), 0) << "no shots during the countdown";
+    steps(game, 42);
+    EXPECT_EQ(game.objects.ship.state, ShipState::HYPERSPACE);
+    game.step(NONE);
+    EXPECT_EQ(game.objects.ship.state, ShipState::ALIVE);
+}
+
+TEST(HostRules, HyperspaceFailsOftenAmongFewAsteroidsAndNeverAmongMany) {
+    struct Case {
+        int asteroids;
+        double low, high;
+    } const cases[] = {{0, 0.18, 0.32}, {19, 0.0, 0.0}};
+    for (const Case& c : cases) {
+        int failures = 0;
+        const int trials = 600;
+        for (int t = 0; t < trials; ++t) {
+            HostGame game = playing(1000 + t);
+            for (int i = 0; i < c.asteroids; ++i) {
+                placeAsteroid(game, i, SIZE_SMALL, 200 + 300 * (i % 10), 200 + 2000 * (i / 10));
+            }
+            game.step(HYPER);
+            failures += game.objects.ship.hyperspaceFails ? 1 : 0;
+        }
+        const double share = static_cast<double>(failures) / trials;
+        EXPECT_GE(share, c.low) << c.asteroids;
+        EXPECT_LE(share, c.high) << c.asteroids;
+    }
+}
+
+TEST(HostRules, DeathRespawnTakes209FramesWhenTheCentreIsClear) {
+    HostGame game = playing();
+    placeShot(game.objects.saucerShots[0], SHIP_START_X, SHIP_START_Y);
+    game.step(NONE);
+    ASSERT_EQ(game.objects.ship.state, ShipState::EXPLODING);
+    EXPECT_EQ(game.ships, 2);
+    EXPECT_EQ(game.record.shipsLost, 1);
+    int frames = 0;
+    while (game.objects.ship.state != ShipState::ALIVE && frames < 1000) {
+        game.step(NONE);
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 209, 2);
+    EXPECT_EQ(game.objects.ship.x, SHIP_START_X);
+    EXPECT_EQ(game.objects.ship.vx, 0);
+}
+
+TEST(HostRules, RespawnWaitsForTheCentreBox) {
+    // The box spans high bytes 12..19 by 8..15: screen 384..639 in both axes.
+    struct Case {
+        int x, y;
+        bool blocks;
+    } const cases[] = {{12 * 256, 8 * 256, true},
+                       {19 * 256 + 255, 15 * 256 + 255, true},
+                       {11 * 256 + 255, 12 * 256, false},
+                       {16 * 256, 16 * 256, false}};
+    for (const Case& c : cases) {
+        HostGame game = playing();
+        game.objects.ship.state = ShipState::SPAWNING;
+        game.objects.ship.countdown = 1;
+        HostAsteroid& a = placeAsteroid(game, 0, SIZE_SMALL, c.x, c.y);
+        a.explosion = 0xA0;  // exploding ones count as well
+        game.step(NONE);
+        EXPECT_EQ(game.objects.ship.state == ShipState::ALIVE, !c.blocks) << c.x << "," << c.y;
+    }
+}
+
+TEST(HostRules, CollisionBoxesByTheGamesTest) {
+    // dx, dy from the target; T = 132 for a shot and a large asteroid, 160 for the ship.
+    struct Case {
+        bool ship;
+        int dx, dy;
+        bool hit;
+    } const cases[] = {
+        {false, 265, 0, true},   {false, 266, 0, false},   {false, 0, -265, true},
+        {false, 196, 196, true}, {false, 198, 198, false}, {true, 321, 0, true},
+        {true, 322, 0, false},   {true, 238, 238, true},   {true, 240, 240, false},
+    };
+    for (const Case& c : cases) {
+        HostGame game = playing();
+        if (c.ship) {
+            placeAsteroid(game, 0, SIZE_LARGE, SHIP_START_X + c.dx, SHIP_START_Y + c.dy);
+        } else {
+            placeAsteroid(game, 0, SIZE_LARGE, 1500, 1500);
+            placeShot(game.objects.shots[0], 1500 + c.dx, 1500 + c.dy);
+        }
+        game.step(NONE);
+        EXPECT_EQ(game.objects.asteroids[0].explosion != 0, c.hit)
+            << (c.ship ? "ship " : "shot ") << c.dx << "," << c.dy;
+    }
+}
+
+TEST(HostRules, TheShipCanBeHitByItsOwnShot) {
+    HostGame game = playing();
+    placeShot(game.objects.shots[0], SHIP_START_X + 50, SHIP_START_Y);
+    game.step(NONE);
+    EXPECT_EQ(game.objects.ship.state, ShipState::EXPLODING);
+}
+
+TEST(HostRules, GameEndsAfterTheLastExplosionOrAtTheFrameLimit) {
+    HostSettings settings;
+    settings.frameLimit = 500;
+    HostGame game(settings);
+    game.step(START);
+    int frames = 1;
+    while (game.history.empty() && frames < 5000) {
+        game.step(NONE);
+        ++frames;
+    }
+    ASSERT_EQ(game.history.size(), 1u);
+    const GameRecord& r = game.history[0];
+    EXPECT_EQ(r.frames, frames);
+    EXPECT_GE(r.frames, 500);
+    EXPECT_LE(r.frames, 500 + 200);
+    EXPECT_EQ(game.ships, 0);
+    EXPECT_TRUE(game.record.finished);
+    EXPECT_FALSE(game.keysMatter());
+    game.step(NONE);
+    EXPECT_EQ(game.phase, r.score > 0 ? Phase::ENTRY : Phase::ATTRACT);
+}
+
+TEST(HostRules, GamesRepeatForTheSameSeedAndNumber) {
+    auto play = [](std::uint64_t seed, int games, int attractFrames) {
+        HostSettings settings;
+        settings.seed = seed;
+        settings.frameLimit = 3000;
+        settings.keepDirection = false;
+        HostGame game(settings);
+        for (int g = 0; g < games; ++g) {
+            steps(game, attractFrames * (g + 1));
+            game.step(START);
+            for (int f = 0; game.phase == Phase::PLAY; ++f) {
+                // A fixed key pattern: turn, thrust and fire.
+                game.step(static_cast<std::uint8_t>((f % 7 == 0 ? FIRE : 0) |
+                                                    (f % 50 < 20 ? LEFT : 0) |
+                                                    (f % 90 < 10 ? THRUST : 0)));
+            }
+            steps(game, 5000);  // through the entry's time-out
+        }
+        return game.history.back();
+    };
+    // The second game is the same whatever happened before it.
+    const GameRecord a = play(42, 2, 50);
+    const GameRecord b = play(42, 2, 333);
+    EXPECT_EQ(a.seed, b.seed);
+    EXPECT_EQ(a.score, b.score);
+    EXPECT_EQ(a.frames, b.frames);
+    EXPECT_EQ(a.shotsFired, b.shotsFired);
+    EXPECT_EQ(a.hits, b.hits);
+    EXPECT_NE(gameSeed(42, 1), gameSeed(42, 2));
+    EXPECT_NE(gameSeed(42, 1), gameSeed(43, 1));
+}
+
+// A finished game with the given score, one frame before the entry opens.
+HostGame finishedGame(int score) {
+    HostGame game = playing();
+    game.record.score = static_cast<std::uint64_t>(score);
+    game.ships = 1;
+    placeShot(game.objects.saucerShots[0], SHIP_START_X, SHIP_START_Y);
+    for (int i = 0; i < 400 && game.history.empty(); ++i) {
+        game.step(NONE);
+    }
+    game.step(NONE);
+    return game;
+}
+
+TEST(HostRules, InitialsEntryWithHeldKeys) {
+    HostGame game = finishedGame(1230);
+    ASSERT_EQ(game.phase, Phase::ENTRY);
+    ASSERT_EQ(game.entryRow, 0);
+    const HighscoreEntry& row = game.table[0];
+    EXPECT_EQ(row.score, 1230);
+    EXPECT_EQ(row.initials[0], 1);  // "A__"
+    EXPECT_EQ(row.initials[1], 0);
+
+    steps(game, 16, LEFT);  // two letter steps: A -> C
+    EXPECT_EQ(row.initials[0], 3);
+    steps(game, 32, RIGHT);  // four back: C -> B -> A -> blank -> Z
+    EXPECT_EQ(row.initials[0], 26);
+    steps(game, 2, NONE);
+    steps(game, 2, HYPER);
+    EXPECT_EQ(game.entryIndex, 0) << "accepts on the third frame held";
+    game.step(HYPER);
+    EXPECT_EQ(game.entryIndex, 1);
+    EXPECT_EQ(row.initials[1], 1);
+    steps(game, 20, HYPER);
+    EXPECT_EQ(game.entryIndex, 1) << "one accept per press";
+    steps(game, 2, NONE);
+    steps(game, 3, HYPER);
+    steps(game, 2, NONE);
+    steps(game, 3, HYPER);
+    EXPECT_EQ(game.phase, Phase::ATTRACT);
+    EXPECT_TRUE(game.tableShown());
+    EXPECT_EQ(row.initials[0], 26);
+    EXPECT_EQ(row.initials[1], 1);
+    EXPECT_EQ(row.initials[2], 1);
+}
+
+TEST(HostRules, InitialsEntryByDatagramsAndTimeouts) {
+    HostGame game = finishedGame(500);
+    ASSERT_EQ(game.phase, Phase::ENTRY);
+    game.entryPress(LEFT);
+    game.entryPress(LEFT);
+    game.entryPress(RIGHT);
+    EXPECT_EQ(game.table[0].initials[0], 2);  // B
+    game.entryPress(HYPER);
+    EXPECT_EQ(game.entryIndex, 1);
+    steps(game, 12 * 256 - 1);
+    EXPECT_EQ(game.phase, Phase::ENTRY);
+    game.step(NONE);
+    EXPECT_EQ(game.phase, Phase::ATTRACT) << "time-out after an accepted letter";
+
+    HostGame idle = finishedGame(500);
+    steps(idle, 16 * 256 - 2);  // finishedGame stepped the entry once
+    EXPECT_EQ(idle.phase, Phase::ENTRY);
+    idle.step(NONE);
+    EXPECT_EQ(idle.phase, Phase::ATTRACT);
+}
+
+TEST(HostRules, OnlyScoresAboveATableEntryQualify) {
+    HostGame zero = finishedGame(0);
+    EXPECT_EQ(zero.phase, Phase::ATTRACT);
+
+    HostGame full = finishedGame(300);
+    for (int i = 0; i < HIGHSCORE_ENTRIES; ++i) {
+        full.table[i].score = 1000 - 50 * i;  // lowest 550
+    }
+    full.phase = Phase::ENDING;
+    full.record.score = 550;
+    full.step(NONE);
+    EXPECT_EQ(full.phase, Phase::ATTRACT) << "equal to the lowest does not qualify";
+    full.phase = Phase::ENDING;
+    full.record.score = 560;
+    full.step(NONE);
+    ASSERT_EQ(full.phase, Phase::ENTRY);
+    EXPECT_EQ(full.entryRow, 9);
+    EXPECT_EQ(full.table[9].score, 560);
+}
+
+}  // namespace
