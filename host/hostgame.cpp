@@ -889,6 +889,14 @@ void HostGame::acceptLetter() {
 }
 
 void HostGame::finishEntry() {
+    // The entry follows the game it belongs to, which is the last one in the history.
+    if (!history.empty() && entryRow >= 0) {
+        std::string& initials = history.back().initials;
+        initials.clear();
+        for (const int code : table[entryRow].initials) {
+            initials += code == 0 ? ' ' : static_cast<char>('A' + code - 1);
+        }
+    }
     phase = Phase::ATTRACT;
     entryRow = -1;
     // The table comes next, for three to four 256-frame periods.

@@ -132,7 +132,8 @@ struct GameRecord {
     int shotsFired = 0;
     int hits = 0;  // player shots that hit an asteroid or the saucer
     bool finished = false;
-    std::string ended;  // "ships", "time limit" or "interrupted"
+    std::string ended;     // "ships", "time limit" or "interrupted"
+    std::string initials;  // entered into the high-score table; empty: none
 };
 
 enum class Phase {

@@ -361,11 +361,12 @@ std::string summaryText(const HostOptions& options, const std::vector<GameRecord
         std::snprintf(line, sizeof line,
                       "game %d: seed %" PRIu64 ", score %" PRIu64
                       ", frames %d, ships lost %d, waves %d, saucers destroyed %d, asteroids "
-                      "destroyed %d, shots fired %d, hits %d, ended: %s\n",
+                      "destroyed %d, shots fired %d, hits %d, ended: %s",
                       g.number, options.seed, g.score, g.frames, g.shipsLost, g.waves,
                       g.saucersDestroyed, g.asteroidsDestroyed, g.shotsFired, g.hits,
                       g.ended.c_str());
         out += line;
+        out += g.initials.empty() ? "\n" : ", initials '" + g.initials + "'\n";
     }
     return out;
 }
@@ -388,7 +389,7 @@ std::string summaryJson(const HostOptions& options, const std::vector<GameRecord
                ", \"asteroidsDestroyed\": " + std::to_string(g.asteroidsDestroyed) +
                ", \"shotsFired\": " + std::to_string(g.shotsFired) +
                ", \"hits\": " + std::to_string(g.hits) + ", \"ended\": " + jsonString(g.ended) +
-               "}";
+               ", \"initials\": " + jsonString(g.initials) + "}";
     }
     out += games.empty() ? "]\n}\n" : "\n  ]\n}\n";
     return out;
