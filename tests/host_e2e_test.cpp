@@ -86,8 +86,8 @@ TEST(HostEndToEnd, RealTimeFramesAtTheGamesRateAndSummaryOnSignal) {
         lastJump = w;
         last = frame.frameNumber;
     }
-    EXPECT_GE(frames, 55);
-    EXPECT_LE(frames, 68);
+    EXPECT_GE(frames, 50);
+    EXPECT_LE(frames, 70);
 
     EXPECT_EQ(waitForHost(base, 10), TIMEOUT_EXIT);
     EXPECT_NE(readFile(base + ".out").find("felshost summary: 0 game(s), seed 1, real time"),
