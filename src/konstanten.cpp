@@ -19,12 +19,15 @@ float reduceByTurns(double a) {
 }  // namespace
 
 float sgn(float x) {
-    // x / |x| would be 0/0 for zero; the quiet not-a-number is the same result without
-    // relying on a floating-point division by zero.
+    // x / |x| for finite x; zero gives not-a-number as that quotient would (without a
+    // floating-point division by zero), an infinity gives its sign, not inf / inf.
     if (x == 0.0f) {
         return std::numeric_limits<float>::quiet_NaN();
     }
-    return x / std::fabs(x);
+    if (std::isnan(x)) {
+        return x;
+    }
+    return x > 0.0f ? 1.0f : -1.0f;
 }
 
 float normalizeAngle(float a) {

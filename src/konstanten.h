@@ -14,8 +14,8 @@ const int SPEED_AVERAGING = 8;  // displacement history length and velocity wind
 const float Pi = 3.1415927f;
 const float FRAMERATE = 60.0f;  // frames per second
 const float TIMESTEP = 8.0f;
-const float SHOT_VELOCITY = 8.0f;          // shot speed relative to the ship, units per frame
-const float SHOT_OFFSET = 12.0f;           // distance from the ship's centre to a new shot
+const float SHOT_VELOCITY = 8.0f;           // shot speed relative to the ship, units per frame
+const float SHOT_OFFSET = 12.0f;            // distance from the ship's centre to a new shot
 const float ROTATION_ANGLE = 0.073631078f;  // 3*pi/128: one frame of a held rotation key
 const float THRUST_FORCE = 0.0625f;
 
@@ -32,7 +32,7 @@ const int TYPE_SAUCER = 30;
 const int TYPE_SHIP = 40;
 const int TYPE_SHOT = 50;
 
-const int RADIUS_SMALL = 10;   // small asteroid, small saucer
+const int RADIUS_SMALL = 10;  // small asteroid, small saucer
 const int RADIUS_SHIP = 16;
 const int RADIUS_MEDIUM = 20;  // medium asteroid, large saucer
 const int RADIUS_BIG = 40;     // large asteroid

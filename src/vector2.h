@@ -8,8 +8,10 @@ public:
     float x = 0.0f;
     float y = 0.0f;
 
-    Vector2() = default;
-    Vector2(float x_, float y_) : x(x_), y(y_) {}
+    // constexpr, so that namespace-scope constants such as the screen size are fixed before
+    // any dynamic initialisation runs.
+    constexpr Vector2() = default;
+    constexpr Vector2(float x_, float y_) : x(x_), y(y_) {}
 
     void set(float x_, float y_) {
         x = x_;
@@ -17,7 +19,9 @@ public:
     }
     void clear() { set(0.0f, 0.0f); }
 
-    float length() const { return static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y))); }
+    float length() const {
+        return static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y)));
+    }
     float length2() const { return x * x + y * y; }
 
     // Scales to length 1 and returns the former length; the zero vector stays as it is.
@@ -35,7 +39,8 @@ public:
         const float len2 = x * x + y * y;
         float angle = 0.0f;
         if (len2 > 0.0f) {
-            angle = static_cast<float>(std::acos(static_cast<double>(x) / std::sqrt(static_cast<double>(len2))));
+            angle = static_cast<float>(
+                std::acos(static_cast<double>(x) / std::sqrt(static_cast<double>(len2))));
         }
         if (y < 0.0f) {
             angle = -angle;
@@ -80,7 +85,15 @@ public:
     }
 };
 
-inline Vector2 operator+(const Vector2& a, const Vector2& b) { return Vector2(a.x + b.x, a.y + b.y); }
-inline Vector2 operator-(const Vector2& a, const Vector2& b) { return Vector2(a.x - b.x, a.y - b.y); }
-inline Vector2 operator*(const Vector2& v, float f) { return Vector2(v.x * f, v.y * f); }
-inline Vector2 operator/(const Vector2& v, float f) { return Vector2(v.x / f, v.y / f); }
+inline Vector2 operator+(const Vector2& a, const Vector2& b) {
+    return Vector2(a.x + b.x, a.y + b.y);
+}
+inline Vector2 operator-(const Vector2& a, const Vector2& b) {
+    return Vector2(a.x - b.x, a.y - b.y);
+}
+inline Vector2 operator*(const Vector2& v, float f) {
+    return Vector2(v.x * f, v.y * f);
+}
+inline Vector2 operator/(const Vector2& v, float f) {
+    return Vector2(v.x / f, v.y / f);
+}
