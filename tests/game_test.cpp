@@ -435,6 +435,37 @@ TEST_F(GameTest, ThrowingMakeTurnKeepsItsKeysAndTheGameGoesOn) {
     EXPECT_FALSE(player.turns[1].events & GameStatus::EVENT_SHIP_LOST);
 }
 
+// A host that keeps its own time: every frame it sent is counted in frameno, whether the
+// bot took it in or the receive skipped it.
+TEST_F(GameTest, RealTimeHostFramesAreCountedInFrameno) {
+    std::vector<Step> script;
+    script.push_back(testhost::frameUntilKeys(screens::standby(), KeysPacket::KEY_START));
+    script.push_back(testhost::frame(screens::prepare(), 5));
+    script.push_back(testhost::frame(playingScreen(), 20));
+    const std::size_t gameOverStep = script.size();
+    appendGameEnd(script);
+    testhost::Options options;
+    options.pace = testhost::Pace::RealTime;
+    testhost::ScriptedHost host("127.0.0.59", script, options);
+    Connection connection("127.0.0.59");
+    EXPECT_EQ(play(host, connection), "");
+
+    const std::vector<testhost::Sent> sent = host.sent();
+    ASSERT_GE(player.turns.size(), 2u);
+    for (std::size_t i = 1; i < player.turns.size(); ++i) {
+        EXPECT_GT(player.turns[i].frameno, player.turns[i - 1].frameno) << "turn " << i;
+    }
+    // Fewer than 256 frames, so frameno is the host's own frame number.
+    const std::size_t last = static_cast<std::size_t>(player.turns.back().frameno);
+    ASSERT_LT(last, sent.size());
+    EXPECT_EQ(sent[last].step, gameOverStep);
+    int starts = 0;
+    for (const KeysPacket& k : host.keys()) {
+        starts += k.start() ? 1 : 0;
+    }
+    EXPECT_EQ(starts, 1);
+}
+
 TEST_F(GameTest, LinkErrorLeavesRun) {
     Step wrongSize;
     wrongSize.raw.assign(FRAME_PACKET_SIZE - 1, 0);
