@@ -60,9 +60,9 @@ const int STATS_ON = 0;
 const Vector2 ScreenSize(static_cast<float>(SCREEN_SIZE_X), static_cast<float>(SCREEN_SIZE_Y));
 const Vector2 ScreenMidpoint(511.0f, 511.0f);
 
-// x / |x|: +1 or -1, and not a number for 0.
+// The sign as x / |x|: +1 or -1 (also for an infinity), and not a number for 0 or NaN.
 float sgn(float x);
 // a brought into [-pi, pi] by whole turns; non-finite values are returned unchanged.
 float normalizeAngle(float a);
-// a - b brought into (-pi, pi]; non-finite values are returned unchanged.
+// a - b brought into (-pi, pi]; with a non-finite argument, a - b as it is.
 float subtractAngles(float a, float b);
