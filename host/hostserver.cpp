@@ -26,7 +26,8 @@ const std::uint8_t ENTRY_KEYS = keys::LEFT | keys::RIGHT | keys::HYPERSPACE;
 
 const int WAIT_SLICE_MS = 100;          // longest single wait, so signals are seen soon
 const double PROGRESS_SECONDS = 5;      // between progress lines
-const double QUIET_PEER_SECONDS = 0.5;  // after the last game: exit once the peer is quiet
+const double QUIET_PEER_SECONDS = 0.5;  // after the last game: exit once the peer is quiet,
+const double MAX_LINGER_SECONDS = 5;    // or at the latest after this long
 const double MAX_LAG_FRAMES = 10;       // real time: drop the backlog beyond this
 const double MAX_FPS = 1000;
 
@@ -98,7 +99,7 @@ private:
     bool take(const Datagram& d);
     void stepAndSend(std::uint8_t keys);
     void progress(bool force);
-    bool finished(Clock::time_point now) const;
+    bool finished(Clock::time_point now);
 
     const HostOptions& options_;
     HostLink& link_;
@@ -115,6 +116,8 @@ private:
     Clock::time_point lastDatagram_ = Clock::now();
     Clock::time_point lastProgress_ = Clock::now();
     std::uint64_t framesAtProgress_ = 0;
+    bool lingering_ = false;  // the last game is over and the attract screen is back
+    Clock::time_point lingerStart_;
 };
 
 bool Server::take(const Datagram& d) {
@@ -168,9 +171,18 @@ void Server::progress(bool force) {
     framesAtProgress_ = counters_.frames;
 }
 
-bool Server::finished(Clock::time_point now) const {
-    return options_.games > 0 && static_cast<int>(game_.history.size()) >= options_.games &&
-           game_.phase == Phase::ATTRACT && seconds(now - lastDatagram_) >= QUIET_PEER_SECONDS;
+bool Server::finished(Clock::time_point now) {
+    if (options_.games == 0 || static_cast<int>(game_.history.size()) < options_.games ||
+        game_.phase != Phase::ATTRACT) {
+        return false;
+    }
+    // Serve the peer a little longer: it may still be waiting for the screens to change.
+    if (!lingering_) {
+        lingering_ = true;
+        lingerStart_ = now;
+    }
+    return seconds(now - lastDatagram_) >= QUIET_PEER_SECONDS ||
+           seconds(now - lingerStart_) >= MAX_LINGER_SECONDS;
 }
 
 int Server::run(volatile std::sig_atomic_t& stop) {

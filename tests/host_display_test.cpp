@@ -100,6 +100,43 @@ TEST(HostDisplay, ShotScaleFollowsItsLife) {
     }
 }
 
+TEST(HostDisplay, AsteroidAndSaucerScalesBySize) {
+    struct Case {
+        bool saucer;
+        int size;  // asteroid size code, or 1 for a small saucer and 2 for a large one
+        int scale;
+        std::uint16_t settle;
+        std::uint16_t call;
+    } const cases[] = {{false, SIZE_LARGE, 0, 0x7000, 0xC90D},
+                       {false, SIZE_MEDIUM, 15, 0x8000, 0xC90D},
+                       {false, SIZE_SMALL, 14, 0x9000, 0xC90D},
+                       {true, 1, 14, 0x9000, 0xC929},
+                       {true, 2, 15, 0x8000, 0xC929}};
+    for (const Case& c : cases) {
+        DisplayListWriter writer;
+        if (c.saucer) {
+            HostSaucer saucer;
+            saucer.used = true;
+            saucer.small = c.size == 1;
+            saucer.x = 4096;
+            saucer.y = 3072;
+            writeSaucer(saucer, writer);
+        } else {
+            HostAsteroid asteroid;
+            asteroid.used = true;
+            asteroid.size = c.size;
+            asteroid.shape = 2;
+            asteroid.x = 4096;
+            asteroid.y = 3072;
+            writeAsteroid(asteroid, writer);
+        }
+        const std::vector<std::uint16_t> expected = {
+            JUMP_BUFFER_A, 0xA200, static_cast<std::uint16_t>(c.scale << 12 | 512),
+            c.settle,      0x0000, c.call};
+        EXPECT_EQ(wordsOf(writer), expected) << c.saucer << " " << c.size;
+    }
+}
+
 TEST(HostDisplay, ExplosionScalesAndPatternsFrameByFrame) {
     // The reference's 37 frames: (G, pattern) with patterns 0 .. 3 smallest first.
     const int expected[][2] = {
