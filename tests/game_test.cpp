@@ -379,7 +379,7 @@ TEST_F(GameTest, HighscoreEntryTypesTheTokenAndReturnsAfterTheTable) {
     for (const std::uint32_t ms : sleep.calls()) {
         strokeSleeps += ms == 100 ? 1 : 0;
     }
-    EXPECT_EQ(strokeSleeps, static_cast<int>(expected.size()));
+    EXPECT_EQ(strokeSleeps, static_cast<int>(expected.size())) << ::testing::PrintToString(sleep.calls());
 
     // Then cleared keys until the table replaces the entry screen, and Run returns.
     const std::size_t after = first + expected.size();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 namespace testhost {
 
@@ -13,6 +14,8 @@ using Clock = std::chrono::steady_clock;
 
 const auto IDLE_POLL = std::chrono::microseconds(200);  // the host thread's poll period
 const std::size_t RECEIVE_CAPACITY = 2048;              // room for oversized datagrams
+const auto BIND_RETRY = std::chrono::milliseconds(50);
+const int ADDRESS_IN_USE = static_cast<int>(std::errc::address_in_use);
 
 }  // namespace
 
@@ -47,9 +50,18 @@ ScriptedHost::ScriptedHost(const std::string& address, std::vector<Step> script,
         throw std::runtime_error("scripted host: bad address " + address);
     }
     sock_ = net_.udpSocket();
-    if (sock_ == platform::INVALID_SOCKET_HANDLE || net_.setNonBlocking(sock_) != 0 ||
-        net_.bindSocket(sock_, bindAddress, GAME_HOST_PORT) != 0) {
-        const int error = net_.lastError();
+    bool ready = sock_ != platform::INVALID_SOCKET_HANDLE && net_.setNonBlocking(sock_) == 0;
+    int error = ready ? 0 : net_.lastError();
+    const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(options.bindWaitMs);
+    while (ready && net_.bindSocket(sock_, bindAddress, GAME_HOST_PORT) != 0) {
+        error = net_.lastError();
+        if (error != ADDRESS_IN_USE || Clock::now() >= giveUp) {
+            ready = false;
+        } else {
+            std::this_thread::sleep_for(BIND_RETRY);
+        }
+    }
+    if (!ready) {
         if (sock_ != platform::INVALID_SOCKET_HANDLE) {
             net_.closeSocket(sock_);
         }

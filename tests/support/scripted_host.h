@@ -57,6 +57,9 @@ struct Options {
     int frameIntervalMs = 16;
     int firstFrameNumber = 0;
     bool repeatLast = true;  // after the script, keep sending its last step; else go silent
+    // An address still held by another run of the same test (another build directory) is
+    // waited for this long before the host gives up.
+    int bindWaitMs = 60000;
 };
 
 // A datagram the host received. Only 8-byte datagrams are taken in as key datagrams
