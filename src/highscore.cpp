@@ -1,17 +1,172 @@
-// High-score entry: types the player's token into the game's letter-selection screen.
+// High-score entry: types the player's token into the game's letter-selection screen,
+// reading back after every key stroke which letter the screen shows.
+#include <cctype>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+
+#include "displaylist.h"
 #include "game.h"
 
-int chardistance(char target, char current) {
-    return current - target;
+namespace {
+
+const int SCAN_START = 2;
+const int SCAN_LAST = VECTOR_RAM_SIZE - 1;
+const int WORD_BYTES = 2;
+const int TWO_WORD_BYTES = 4;
+const int BYTE_BITS = 8;
+const int OPCODE_SHIFT = 12;
+const int MAX_TWO_WORD_OPCODE = 0xA;  // long vectors and positionings
+const int OPCODE_HALT = 0xB;
+const int OPCODE_JSRL = 0xC;
+const int OPCODE_RTSL = 0xD;
+const int OPCODE_JMPL = 0xE;
+const std::uint16_t ADDRESS_MASK = 0x0FFF;
+
+const std::size_t TEXT_CAPACITY = 75;  // letters and blanks; surplus ones are dropped
+const char WORD_HIGHSCORE[] = "BUCHSTABENWAHL";
+// The initials follow the last word of the instructions, "...HYPERSPACE DRUECKEN",
+// without a blank; the line before ends in "DRUECKEN" that runs into "WENN".
+const char WORD_INITIALS[] = "DRUECKEN";
+const std::size_t INITIALS_OFFSET = sizeof(WORD_INITIALS) - 1;
+const char WORD_NOT_INITIALS[] = "DRUECKENWENN";
+const char UNKNOWN_LETTER = '?';
+
+const int INITIALS = 3;
+const std::uint32_t KEY_PAUSE_MS = 100;
+
+// The ring of letters: the blank, then A to Z; the blank counts as the code below A.
+const int RING_SIZE = 27;
+const char RING_BLANK = 'A' - 1;
+
+std::uint16_t wordAt(const FramePacket& packet, int p) {
+    return static_cast<std::uint16_t>(packet.vectorRam[p] | (packet.vectorRam[p + 1] << BYTE_BITS));
 }
 
-void Game::WriteHighscore(const char* token) {
-    (void)token;
+// The letter drawn by a call target, or 0 for anything else.
+char letterOf(std::uint16_t target) {
+    for (std::size_t i = 0; i < std::size(vrom::LETTER); ++i) {
+        if (target == vrom::LETTER[i]) {
+            return static_cast<char>('A' + i);
+        }
+    }
+    return 0;
+}
+
+// The character to type for one of the token's: its upper-case letter, else a blank.
+char wantedCharacter(char c) {
+    const int upper = std::toupper(static_cast<unsigned char>(c));
+    return upper >= 'A' && upper <= 'Z' ? static_cast<char>(upper) : ' ';
+}
+
+}  // namespace
+
+int chardistance(char target, char current) {
+    const int t = target == ' ' ? RING_BLANK : target;
+    const int c = current == ' ' ? RING_BLANK : current;
+    const int d = c - t;
+    if (c >= t) {
+        return d < RING_SIZE - d ? d : d - RING_SIZE;
+    }
+    return -d >= RING_SIZE + d ? d + RING_SIZE : d;
 }
 
 bool Game::InterpretHighscoreScreen(const FramePacket& packet, int letterIndex, char* shown) {
-    (void)packet;
-    (void)letterIndex;
-    (void)shown;
-    return false;
+    const std::uint16_t first = wordAt(packet, 0);
+    if (first != JUMP_BUFFER_A && first != JUMP_BUFFER_B) {
+        return false;
+    }
+    char text[TEXT_CAPACITY + 1] = {};
+    std::size_t length = 0;
+    bool selectionShown = false;
+    const std::size_t wanted =
+        INITIALS_OFFSET + static_cast<std::size_t>(letterIndex < 0 ? 0 : letterIndex);
+
+    int p = SCAN_START;
+    while (p <= SCAN_LAST) {
+        const std::uint16_t w = wordAt(packet, p);
+        const int opcode = w >> OPCODE_SHIFT;
+        if (opcode == OPCODE_HALT || opcode == OPCODE_RTSL || opcode == OPCODE_JMPL) {
+            break;
+        }
+        p += opcode <= MAX_TWO_WORD_OPCODE ? TWO_WORD_BYTES : WORD_BYTES;
+        if (opcode != OPCODE_JSRL) {
+            continue;
+        }
+        const std::uint16_t target = static_cast<std::uint16_t>(w & ADDRESS_MASK);
+        const char letter = letterOf(target);
+        if (letter != 0) {
+            if (length < TEXT_CAPACITY) {
+                text[length++] = letter;
+            }
+            continue;
+        }
+        if (target != vrom::BLANK || length == 0) {
+            continue;
+        }
+        text[length] = '\0';
+        if (std::strcmp(text, WORD_HIGHSCORE) == 0) {
+            selectionShown = true;
+        }
+        if (std::strncmp(text, WORD_INITIALS, INITIALS_OFFSET) == 0 &&
+            std::strcmp(text, WORD_NOT_INITIALS) != 0) {
+            if (length < TEXT_CAPACITY) {
+                text[length++] = ' ';
+            }
+            if (length >= wanted) {
+                break;
+            }
+        } else {
+            length = 0;
+        }
+    }
+
+    if (shown != nullptr) {
+        *shown = length > wanted ? text[wanted] : UNKNOWN_LETTER;
+    }
+    return selectionShown;
+}
+
+void Game::WriteHighscore(const char* token) {
+    if (token == nullptr) {
+        return;
+    }
+    FramePacket frame;
+    KeysPacket keys;
+    keys.clear();
+
+    // One key stroke: the key down for one datagram, then released for one. The tag is
+    // one less than the one last received.
+    auto send = [&](void (*press)(KeysPacket&)) {
+        keys.clear();
+        press(keys);
+        keys.ping = static_cast<std::uint8_t>(frame.ping - 1);
+        connection.SendPacket(keys);
+        connection.ReceivePacket(frame);
+        Sleep(KEY_PAUSE_MS);
+    };
+    auto stroke = [&](void (*press)(KeysPacket&)) {
+        send(press);
+        send([](KeysPacket&) {});
+    };
+
+    for (int i = 0; i < INITIALS && token[i] != '\0'; ++i) {
+        const char wanted = wantedCharacter(token[i]);
+        char shown = 'A';
+        connection.ReceivePacket(frame);
+        for (;;) {
+            if (!InterpretHighscoreScreen(frame, i, &shown)) {
+                return;
+            }
+            if (shown == wanted) {
+                stroke([](KeysPacket& k) { k.hyperspace(true); });
+                break;
+            }
+            if (chardistance(wanted, shown) < 0) {
+                stroke([](KeysPacket& k) { k.left(true); });
+            } else {
+                stroke([](KeysPacket& k) { k.right(true); });
+            }
+        }
+    }
 }
