@@ -19,7 +19,8 @@ const std::uint16_t LETTER[26] = {0xA78, 0xA80, 0xA8D, 0xA93, 0xA9B, 0xAA3, 0xAA
                                   0xAC1, 0xAC7, 0xACD, 0xAD2, 0xAD8, 0xADD, 0xAE3, 0xAEA, 0xAF3,
                                   0xAFB, 0xB02, 0xB08, 0xB0E, 0xB13, 0xB1A, 0xB1F, 0xB26};
 // Digits 0 to 9; 0 shares the letter O's picture.
-const std::uint16_t DIGIT[10] = {0xADD, 0xB2E, 0xB32, 0xB3A, 0xB41, 0xB48, 0xB4F, 0xB56, 0xB5B, 0xB63};
+const std::uint16_t DIGIT[10] = {0xADD, 0xB2E, 0xB32, 0xB3A, 0xB41,
+                                 0xB48, 0xB4F, 0xB56, 0xB5B, 0xB63};
 // The call target of a character: letters (either case), digits, and the blank for
 // anything else.
 std::uint16_t characterTarget(char c);
@@ -30,6 +31,8 @@ const std::uint16_t JUMP_BUFFER_B = 0xE201;
 const std::uint16_t HALT_WORD = 0xB0B0;
 const std::size_t DISPLAY_LIST_WORDS = 512;  // words in a frame datagram's vector RAM
 
+// Arguments outside the ranges below are clamped to them (coordinates to 0..1023), so
+// every instruction written is well-formed; word() writes anything.
 class DisplayListWriter {
 public:
     // Starts a list whose word 0 is the given jump word; writing begins at word 1.
