@@ -61,7 +61,7 @@ bool hasDefinedIntercept(const GameObject& object) {
 
 // Whole radians (0 to 3) of the angle between two directions.
 int wholeRadians(const Vector2& direction, const Vector2& reference) {
-    return static_cast<int>(std::fabs(CommonPlayer::VectorAngle(direction, reference)));
+    return static_cast<int>(std::fabs(direction.vectorAngle(&reference)));
 }
 
 bool shotUnderWayTo(const GameObject& object, ObjectManager& shots) {
@@ -198,7 +198,7 @@ bool CommonPlayer::ObjectCentered(Vector2& point, float margin) {
 void CommonPlayer::SteerShipTo(Vector2 target, Ship& ship, TaskList& schedule) {
     Vector2 course = target - ship.position;
     ModuloScreen(&course);
-    const float delta = normalizeAngle(Phase(course) - ship.omega());
+    const float delta = normalizeAngle(course.phase() - ship.omega());
 
     if (delta > ROTATION_ANGLE / 2) {
         schedule.plan(TASK_TURNLEFT);
@@ -211,30 +211,4 @@ void CommonPlayer::SteerShipTo(Vector2 target, Ship& ship, TaskList& schedule) {
     if (std::fabs(delta) < ROTATION_ANGLE) {
         schedule.plan(TASK_THRUST);
     }
-}
-
-float CommonPlayer::Phase(const Vector2& v) {
-    const float len2 = v.x * v.x + v.y * v.y;
-    float angle = 0.0f;
-    if (len2 > 0.0f) {
-        const double cosine = static_cast<double>(v.x) / std::sqrt(static_cast<double>(len2));
-        angle = static_cast<float>(std::acos(std::max(-1.0, std::min(1.0, cosine))));
-    }
-    if (v.y < 0.0f) {
-        angle = -angle;
-    }
-    return angle;
-}
-
-float CommonPlayer::VectorAngle(const Vector2& v, const Vector2& other) {
-    float a = Phase(v);
-    const float b = Phase(other);
-    while (b > a) {
-        a = static_cast<float>(a + 2.0 * Pi_double);
-    }
-    a = a - b;
-    while (a > Pi_double) {
-        a = static_cast<float>(a - 2.0 * Pi_double);
-    }
-    return a;
 }

@@ -17,10 +17,4 @@ public:
     static float flybyDist(GameObject& object, Ship& ship);
     static bool ObjectCentered(Vector2& point, float margin);
     static void SteerShipTo(Vector2 target, Ship& ship, TaskList& schedule);
-
-    // Vector2::phase and Vector2::vectorAngle with the cosine held within [-1, 1]: rounding
-    // of x / length can pass 1 for a nearly axis-parallel vector, and acos would then give
-    // not a number. Otherwise the same values.
-    static float Phase(const Vector2& v);
-    static float VectorAngle(const Vector2& v, const Vector2& other);
 };

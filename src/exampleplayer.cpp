@@ -61,8 +61,7 @@ void calibrateHeading(GameStatus& status) {
 
 // Turns towards the target's lead; returns the aiming error before the turn.
 float aimAt(GameObject& target, Ship& ship) {
-    const double bearing =
-        static_cast<double>(CommonPlayer::Phase(target.distance)) - target.leadAngle;
+    const double bearing = static_cast<double>(target.distance.phase()) - target.leadAngle;
     const float delta = normalizeAngle(static_cast<float>(bearing - ship.omega()));
     if (delta > ROTATION_ANGLE / 2) {
         Schedule.plan(TASK_TURNLEFT);

@@ -39,8 +39,11 @@ public:
         const float len2 = x * x + y * y;
         float angle = 0.0f;
         if (len2 > 0.0f) {
-            angle = static_cast<float>(
-                std::acos(static_cast<double>(x) / std::sqrt(static_cast<double>(len2))));
+            // The float square of a nearly axis-parallel vector can round below x*x, which
+            // would put the cosine past 1 and make acos not a number.
+            const double cosine = static_cast<double>(x) / std::sqrt(static_cast<double>(len2));
+            angle =
+                static_cast<float>(std::acos(cosine > 1.0 ? 1.0 : (cosine < -1.0 ? -1.0 : cosine)));
         }
         if (y < 0.0f) {
             angle = -angle;

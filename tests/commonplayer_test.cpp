@@ -379,27 +379,3 @@ TEST_F(CommonPlayerTest, SteerShipToTurnsAndThrusts) {
 }
 
 }  // namespace
-
-namespace {
-
-// For many x, x * x rounds down as float and x / length exceeds 1 unless held.
-TEST(CommonPlayerAngles, NearlyAxisParallelVectorsHaveAnAngle) {
-    const float TOLERANCE = 5e-4f;  // what the float square costs near the axis
-    for (int k = 1; k < 2000; ++k) {
-        const float x = 0.37f * static_cast<float>(k);
-        const Vector2 right(x, 0.0f);
-        const Vector2 left(-x, 0.0f);
-        EXPECT_NEAR(CommonPlayer::Phase(right), 0.0f, TOLERANCE) << x;
-        EXPECT_NEAR(CommonPlayer::Phase(left), Pi, TOLERANCE) << x;
-        EXPECT_NEAR(CommonPlayer::VectorAngle(left, Vector2(0.0f, 1.0f)), Pi / 2, TOLERANCE) << x;
-        if (!std::isnan(right.phase())) {
-            EXPECT_EQ(CommonPlayer::Phase(right), right.phase());
-        }
-    }
-    EXPECT_FLOAT_EQ(CommonPlayer::Phase(Vector2(0.0f, -3.0f)), -Pi / 2);
-    EXPECT_FLOAT_EQ(CommonPlayer::Phase(Vector2(0.0f, 0.0f)), 0.0f);
-    EXPECT_FLOAT_EQ(CommonPlayer::Phase(Vector2(3.0f, 4.0f)), Vector2(3.0f, 4.0f).phase());
-    EXPECT_FLOAT_EQ(CommonPlayer::VectorAngle(Vector2(0.0f, -1.0f), Vector2(1.0f, 0.0f)), -Pi / 2);
-}
-
-}  // namespace

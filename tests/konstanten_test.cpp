@@ -84,6 +84,20 @@ TEST(Vector2, PhaseOfTheAxesAndZero) {
     }
 }
 
+// For many x, x * x rounds down as float and x / length would exceed 1 unless held.
+TEST(Vector2, NearlyAxisParallelVectorsHaveAnAngle) {
+    const float TOLERANCE = 5e-4f;  // what the float square costs near the axis
+    for (int k = 1; k < 2000; ++k) {
+        const float x = 0.37f * static_cast<float>(k);
+        const Vector2 right(x, 0.0f);
+        const Vector2 left(-x, 0.0f);
+        const Vector2 up(0.0f, 1.0f);
+        EXPECT_NEAR(right.phase(), 0.0f, TOLERANCE) << x;
+        EXPECT_NEAR(left.phase(), Pi, TOLERANCE) << x;
+        EXPECT_NEAR(left.vectorAngle(&up), Pi / 2, TOLERANCE) << x;
+    }
+}
+
 TEST(Vector2, VectorAngleIsSignedFromOtherToThis) {
     struct Case {
         Vector2 v;
