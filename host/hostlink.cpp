@@ -14,6 +14,11 @@
 
 namespace host {
 
+namespace {
+const int BIND_ATTEMPTS = 30;
+const useconds_t BIND_RETRY_US = 100000;
+}  // namespace
+
 HostLink::~HostLink() {
     if (sock_ >= 0) {
         ::close(sock_);
@@ -38,11 +43,17 @@ bool HostLink::open(const std::string& address, std::uint16_t port, std::string&
         error = std::string("fcntl: ") + std::strerror(errno);
         return false;
     }
-    if (::bind(sock_, reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0) {
-        error = "bind to " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
-        return false;
+    // A host that is just ending may still hold the address: wait a little for it.
+    for (int attempt = 0;; ++attempt) {
+        if (::bind(sock_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0) {
+            return true;
+        }
+        if (errno != EADDRINUSE || attempt >= BIND_ATTEMPTS) {
+            error = "bind to " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
+            return false;
+        }
+        ::usleep(BIND_RETRY_US);
     }
-    return true;
 }
 
 bool HostLink::wait(int milliseconds) {
