@@ -45,6 +45,20 @@ const int SAUCER_FIRST_SHOT_STEPS = 18;
 const int SAUCER_SHOT_STEPS = 10;
 
 const int HYPERSPACE_FRAMES = 48;
+const int HIGH_BYTE_MASK = 31;  // a random high byte of a position
+const int HYPERSPACE_X_MIN = 3;
+const int HYPERSPACE_X_MAX = 28;
+const int HYPERSPACE_Y_MIN = 3;
+const int HYPERSPACE_Y_MAX = 20;
+const int HYPERSPACE_TEST_CHANCE = 8;  // out of 32: the return is tested
+const int HYPERSPACE_TEST_BASE = 4;    // tested value 4 + 2j, j = 0 .. 7
+const int VELOCITY_RANDOM_MIN = -16;   // random part of an asteroid's velocity
+const int VELOCITY_RANDOM_MAX = 15;
+const int AIM_ERROR_MIN = -16;  // the small saucer's aiming error below 35 000 points
+const int AIM_ERROR_MAX = 15;
+const int FINE_AIM_ERROR_MIN = -7;  // and from there on
+const int FINE_AIM_ERROR_MAX = 8;
+const int AIM_DIVISOR = 64;
 const int SPAWN_FRAMES = 16;
 const int SPAWN_SAUCER_WAIT = 2;
 
@@ -383,11 +397,13 @@ void HostGame::controlShip(bool fireEdge) {
         ship.state = ShipState::HYPERSPACE;
         ship.countdown = HYPERSPACE_FRAMES;
         ship.vx = ship.vy = 0;
-        const int xHigh = std::min(std::max(random_.byte() & 31, 3), 28);
-        int yHigh = std::min(std::max(random_.byte() & 31, 3), 20);
+        const int xHigh =
+            std::min(std::max(random_.byte() & HIGH_BYTE_MASK, HYPERSPACE_X_MIN), HYPERSPACE_X_MAX);
+        int yHigh =
+            std::min(std::max(random_.byte() & HIGH_BYTE_MASK, HYPERSPACE_Y_MIN), HYPERSPACE_Y_MAX);
         ship.hyperspaceFails = false;
-        if ((random_.byte() & 31) < 8) {
-            const int v = 4 + 2 * (random_.byte() & 7);
+        if ((random_.byte() & HIGH_BYTE_MASK) < HYPERSPACE_TEST_CHANCE) {
+            const int v = HYPERSPACE_TEST_BASE + 2 * (random_.byte() & 7);
             ship.hyperspaceFails = v >= asteroidCount();
             yHigh = v;
         }
@@ -539,12 +555,14 @@ void HostGame::saucerFires() {
     int direction;
     if (saucer.small) {
         const HostShip& ship = objects.ship;
-        const int dx = (ship.x - saucer.x) / 64 - saucer.vx / 2;
-        const int dy = (ship.y - saucer.y) / 64 - saucer.vy / 2;
+        // Coarse aim at where the ship is, less the saucer's own drift; no wrap-around.
+        const int dx = (ship.x - saucer.x) / AIM_DIVISOR - saucer.vx / 2;
+        const int dy = (ship.y - saucer.y) / AIM_DIVISOR - saucer.vy / 2;
         const double angle = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
         direction = static_cast<int>(std::lround(angle * DIRECTIONS / (2.0 * PI)));
-        direction +=
-            displayScore() < SAUCER_AIM_SCORE ? random_.range(-16, 15) : random_.range(-7, 8);
+        direction += displayScore() < SAUCER_AIM_SCORE
+                         ? random_.range(AIM_ERROR_MIN, AIM_ERROR_MAX)
+                         : random_.range(FINE_AIM_ERROR_MIN, FINE_AIM_ERROR_MAX);
     } else {
         direction = random_.byte();
     }
@@ -679,8 +697,8 @@ void HostGame::startWave() {
             a.x = random_.range(0, FIELD_X - 1);
             a.y = 0;
         }
-        a.vx = clampAsteroidSpeed(random_.range(-16, 15));
-        a.vy = clampAsteroidSpeed(random_.range(-16, 15));
+        a.vx = clampAsteroidSpeed(random_.range(VELOCITY_RANDOM_MIN, VELOCITY_RANDOM_MAX));
+        a.vy = clampAsteroidSpeed(random_.range(VELOCITY_RANDOM_MIN, VELOCITY_RANDOM_MAX));
     }
     waveSize = std::min(waveSize + WAVE_GROWTH, MAX_WAVE_SIZE);
     waveTimer = WAVE_DELAY_FRAMES;
@@ -816,8 +834,10 @@ void HostGame::destroyAsteroid(int slot, bool byPlayer) {
             child.used = true;
             child.size = parent.size / 2;
             child.shape = random_.byte() & 3;
-            child.vx = clampAsteroidSpeed(parent.vx + random_.range(-16, 15));
-            child.vy = clampAsteroidSpeed(parent.vy + random_.range(-16, 15));
+            child.vx = clampAsteroidSpeed(parent.vx +
+                                          random_.range(VELOCITY_RANDOM_MIN, VELOCITY_RANDOM_MAX));
+            child.vy = clampAsteroidSpeed(parent.vy +
+                                          random_.range(VELOCITY_RANDOM_MIN, VELOCITY_RANDOM_MAX));
             child.x = parent.x;
             child.y = parent.y;
             if (n == 0) {
