@@ -21,6 +21,8 @@ const int OPCODE_HALT = 0xB;
 const int OPCODE_JSRL = 0xC;
 const int OPCODE_RTSL = 0xD;
 const int OPCODE_JMPL = 0xE;
+const int OPCODE_SVEC = 0xF;
+const std::uint16_t SVEC_BRIGHTNESS_MASK = 0x00F0;
 const std::uint16_t ADDRESS_MASK = 0x0FFF;
 
 const std::size_t TEXT_CAPACITY = 75;  // letters and blanks; surplus ones are dropped
@@ -90,6 +92,14 @@ bool Game::InterpretHighscoreScreen(const FramePacket& packet, int letterIndex, 
             break;
         }
         p += opcode <= MAX_TWO_WORD_OPCODE ? TWO_WORD_BYTES : WORD_BYTES;
+        if (opcode == OPCODE_SVEC && (w & SVEC_BRIGHTNESS_MASK) != 0 && length >= INITIALS_OFFSET &&
+            length < TEXT_CAPACITY && std::strncmp(text, WORD_INITIALS, INITIALS_OFFSET) == 0) {
+            // A blank initial is drawn as a lit underline, not as a call: without this
+            // its place would be taken by whatever letter comes next on the screen (the
+            // score's final O from 10000 points on).
+            text[length++] = ' ';
+            continue;
+        }
         if (opcode != OPCODE_JSRL) {
             continue;
         }

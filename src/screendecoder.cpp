@@ -194,6 +194,10 @@ private:
         sf_ = nibbleOf(second);
         readingScore_ = false;
         if (x_ == SCORE_X && y_ == SCORE_Y && sf_ == SCORE_SCALE) {
+            // The status block starts here, so the screen's messages end here too. The
+            // game draws a message without a trailing blank ("SPIELENDE"), and from
+            // 10000 points on the score has no leading blank to end it either.
+            endWord();
             scoreValue_ = 0;
             digitCount_ = 0;
             readingScore_ = true;
@@ -301,7 +305,14 @@ private:
     void blank(std::uint16_t next) {
         if (digitCount_ > 0 && (next & ADDRESS_MASK) == vrom::BLANK) {
             digitCount_ = -digitCount_;
-        } else if (textLength_ > 0) {
+        } else {
+            endWord();
+        }
+        textLength_ = 0;
+    }
+
+    void endWord() {
+        if (textLength_ > 0) {
             text_[textLength_] = '\0';
             judgeWord();
         }

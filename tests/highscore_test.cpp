@@ -78,6 +78,25 @@ TEST_F(HighscoreReader, ReadsTheInitialsOfTheGamesScreen) {
     }
 }
 
+// From 10000 points on the score has no leading blank; a blank initial, drawn as an
+// underline, must still read as a blank and not as the score's final O.
+TEST_F(HighscoreReader, BlankInitialsReadAsBlanksWhateverTheScore) {
+    const struct {
+        const char* initials;
+        int index;
+        char expected;
+    } cases[] = {
+        {"A  ", 1, ' '}, {"K  ", 1, ' '}, {"KP ", 2, ' '}, {"KA ", 1, 'A'}, {"   ", 0, ' '},
+    };
+    for (const std::uint32_t score : {SCORE, 12340u, 99990u}) {
+        for (const auto& c : cases) {
+            char shown = 0;
+            EXPECT_TRUE(read(testhost::screens::letterEntry(c.initials, score), c.index, &shown));
+            EXPECT_EQ(shown, c.expected) << "'" << c.initials << "' " << c.index << " " << score;
+        }
+    }
+}
+
 TEST_F(HighscoreReader, HandMadeScreens) {
     const struct {
         const char* name;

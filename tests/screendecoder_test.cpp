@@ -471,6 +471,13 @@ TEST_F(ScreenDecoder, PhaseWords) {
              l.text("10SPIELENDE ");
          },
          GameStatus::STATE_UNKNOWN},
+        {"the score position ends a message without a trailing blank",
+         [](DisplayListWriter& l) {
+             l.message(400, 628, "SPIELENDE");
+             l.position(100, 876, 1);
+             l.scoreDigits(12340);
+         },
+         GameStatus::STATE_GAMEOVER},
         {"the last word wins", [](DisplayListWriter& l) { l.text("SPIELENDE SPIELER "); },
          GameStatus::STATE_PREPARE},
         {"the ship and then a word",
