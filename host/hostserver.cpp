@@ -110,7 +110,6 @@ private:
     std::uint16_t peerPort_ = 0;
     std::uint8_t ping_ = 0;
     std::uint8_t newestKeys_ = 0;
-    std::uint8_t pressedSinceFrame_ = 0;  // every key of the datagrams since the last frame
     std::uint64_t hostFrame_ = 0;
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastDatagram_ = Clock::now();
@@ -131,14 +130,12 @@ bool Server::take(const Datagram& d) {
     peerPort_ = d.fromPort;
     ping_ = d.bytes[PING_OFFSET];
     newestKeys_ = d.bytes[KEYS_OFFSET] & KEY_MASK;
-    pressedSinceFrame_ |= newestKeys_;
     lastDatagram_ = Clock::now();
     return true;
 }
 
 void Server::stepAndSend(std::uint8_t keys) {
     game_.step(keys);
-    pressedSinceFrame_ = 0;
     ++counters_.frames;
     // Word 0 alternates frame by frame; the list that follows is always the newest.
     DisplayListWriter writer((hostFrame_ & 1) != 0 ? JUMP_BUFFER_A : JUMP_BUFFER_B);
@@ -219,7 +216,10 @@ int Server::run(volatile std::sig_atomic_t& stop) {
             link_.wait(static_cast<int>(std::min<long long>(ms.count(), WAIT_SLICE_MS)));
             continue;
         }
-        std::uint8_t keys = newestKeys_ | pressedSinceFrame_;
+        // As on the real host, the newest datagram's keys hold for every frame until the
+        // next datagram arrives; a press the peer sent and replaced between two frames
+        // is not seen.
+        std::uint8_t keys = newestKeys_;
         if (options_.lockstep && game_.phase == Phase::ENTRY) {
             keys &= static_cast<std::uint8_t>(~ENTRY_KEYS);
         }

@@ -165,6 +165,12 @@ void Game::Run(unsigned int maxFrames) {
         } catch (...) {
             std::printf("Fehler in MakeTurn\n");
         }
+        // Still the attract screen: the start press was lost. A host applies only the
+        // newest datagram's keys to a frame, so a press replaced before the host's next
+        // frame is never seen; press again until the game begins.
+        if (status.state == GameStatus::STATE_STANDBY) {
+            keys.start(true);
+        }
         hyperspacePressed = keys.hyperspace();
         paceTurn(t0);
         ++turnCounter;

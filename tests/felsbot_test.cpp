@@ -154,7 +154,9 @@ TEST(FelsbotGames, PlaysAWholeGameAndTypesItsToken) {
         starts += d.keys.start() ? 1 : 0;
         duringEntry += d.step == entryStep ? 1 : 0;
     }
-    EXPECT_EQ(starts, 1);
+    // The host answers the start press with the attract screen once more, so the bot
+    // presses a second time; after that the game has begun.
+    EXPECT_EQ(starts, 2);
     EXPECT_GE(duringEntry, 53);  // 27 key strokes of two datagrams each, the last one later
     std::cout << "felsbot printed:\n" << r.out << "(end of output)\n";
 }

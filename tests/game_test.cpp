@@ -152,7 +152,9 @@ struct FirstScreenCase {
     const char* name;
     const char* address;  // each case its own, since ctest may run them at the same time
     std::function<DisplayListWriter()> screen;
-    bool startPressed;
+    // Main-phase datagrams with the start key: pressed while the reply still shows the
+    // attract screen.
+    std::size_t startDatagrams;
     GameStatus::State prepared;
 };
 
@@ -182,13 +184,12 @@ TEST_P(FirstScreenTest, FirstDatagramsOfAGame) {
     EXPECT_EQ(received[1].keys.keys, NO_KEY);
     const std::uint8_t lastPing = received[1].keys.ping;
     // Main phase: the first datagram carries the ping last received again, the second the
-    // next tag; only the first may hold the start key.
-    EXPECT_EQ(received[2].keys.start(), c.startPressed);
+    // next tag. The start key is held while the attract screen is still shown (the script
+    // shows it once more after the first press) and never once the game has begun.
     EXPECT_EQ(received[2].keys.ping, lastPing);
-    EXPECT_FALSE(received[3].keys.start());
     EXPECT_EQ(received[3].keys.ping, static_cast<std::uint8_t>(lastPing + 1));
-    for (std::size_t i = 3; i < received.size(); ++i) {
-        EXPECT_FALSE(received[i].keys.start()) << "datagram " << i;
+    for (std::size_t i = 2; i < received.size(); ++i) {
+        EXPECT_EQ(received[i].keys.start(), i < 2 + c.startDatagrams) << "datagram " << i;
     }
     EXPECT_EQ(player.preparedIn, c.prepared);
     EXPECT_EQ(player.calls.front(), "Prepare");
@@ -199,12 +200,12 @@ TEST_P(FirstScreenTest, FirstDatagramsOfAGame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, FirstScreenTest,
-    ::testing::Values(FirstScreenCase{"Standby", "127.0.0.60", [] { return screens::standby(); },
-                                      true, GameStatus::STATE_STANDBY},
-                      FirstScreenCase{"Prepare", "127.0.0.61", [] { return screens::prepare(); },
-                                      false, GameStatus::STATE_PREPARE},
-                      FirstScreenCase{"Playing", "127.0.0.62", [] { return playingScreen(); },
-                                      false, GameStatus::STATE_PLAYING}),
+    ::testing::Values(FirstScreenCase{"Standby", "127.0.0.60", [] { return screens::standby(); }, 2,
+                                      GameStatus::STATE_STANDBY},
+                      FirstScreenCase{"Prepare", "127.0.0.61", [] { return screens::prepare(); }, 0,
+                                      GameStatus::STATE_PREPARE},
+                      FirstScreenCase{"Playing", "127.0.0.62", [] { return playingScreen(); }, 0,
+                                      GameStatus::STATE_PLAYING}),
     [](const ::testing::TestParamInfo<FirstScreenCase>& info) { return info.param.name; });
 
 // Frame numbers and pings as the host sends them in the main phase, and what the run loop
@@ -379,7 +380,8 @@ TEST_F(GameTest, HighscoreEntryTypesTheTokenAndReturnsAfterTheTable) {
     for (const std::uint32_t ms : sleep.calls()) {
         strokeSleeps += ms == 100 ? 1 : 0;
     }
-    EXPECT_EQ(strokeSleeps, static_cast<int>(expected.size())) << ::testing::PrintToString(sleep.calls());
+    EXPECT_EQ(strokeSleeps, static_cast<int>(expected.size()))
+        << ::testing::PrintToString(sleep.calls());
 
     // Then cleared keys until the table replaces the entry screen, and Run returns.
     const std::size_t after = first + expected.size();
@@ -459,11 +461,16 @@ TEST_F(GameTest, RealTimeHostFramesAreCountedInFrameno) {
     const std::size_t last = static_cast<std::size_t>(player.turns.back().frameno);
     ASSERT_LT(last, sent.size());
     EXPECT_EQ(sent[last].step, gameOverStep);
+    // Frames queued while the bot waited still show the attract screen, so the start key
+    // may go out more than once; once a datagram goes without it, the game has begun.
     int starts = 0;
+    bool released = false;
     for (const KeysPacket& k : host.keys()) {
         starts += k.start() ? 1 : 0;
+        released = released || (starts > 0 && !k.start());
+        EXPECT_FALSE(released && k.start());
     }
-    EXPECT_EQ(starts, 1);
+    EXPECT_GE(starts, 1);
 }
 
 TEST_F(GameTest, LinkErrorLeavesRun) {
