@@ -3,19 +3,23 @@
 #include "displaylist.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
-const std::uint16_t OPCODE_LABS = 0xA000;
-const std::uint16_t OPCODE_JSRL = 0xC000;
-const std::uint16_t OPCODE_RTSL = 0xD000;
-const std::uint16_t OPCODE_JMPL = 0xE000;
-const std::uint16_t OPCODE_SVEC = 0xF000;
-const int OPCODE_SHIFT = 12;
-const std::uint16_t ADDRESS_MASK = 0x0FFF;
+// First words of the instructions with their opcode in place.
+const std::uint16_t OPCODE_LABS = vg::LABS << vg::OPCODE_SHIFT;
+const std::uint16_t OPCODE_JSRL = vg::JSRL << vg::OPCODE_SHIFT;
+const std::uint16_t OPCODE_RTSL = vg::RTSL << vg::OPCODE_SHIFT;
+const std::uint16_t OPCODE_JMPL = vg::JMPL << vg::OPCODE_SHIFT;
+const std::uint16_t OPCODE_SVEC = vg::SVEC << vg::OPCODE_SHIFT;
+const int OPCODE_SHIFT = vg::OPCODE_SHIFT;
+const std::uint16_t ADDRESS_MASK = vg::ADDRESS_MASK;
+const std::size_t ADDRESS_SPACE = 0x1000;  // 12-bit call targets
 
-const int MAX_VECTOR_OPCODE = 9;
+const int MAX_VECTOR_OPCODE = vg::MAX_VCTR;
 const int MAX_LONG_MAGNITUDE = 1023;
 const std::uint16_t LONG_SIGN = 0x0400;  // bit 10 of either VCTR word
 const int MAX_COORDINATE = 1023;         // the game never positions outside 0..1023
@@ -80,7 +84,65 @@ std::uint16_t characterTarget(char c) {
     return BLANK;
 }
 
+namespace {
+
+std::array<Picture, ADDRESS_SPACE> buildPictures() {
+    std::array<Picture, ADDRESS_SPACE> table{};
+    for (Picture& p : table) {
+        p = {Picture::OTHER, 0, 0};
+    }
+    for (std::size_t i = 0; i < std::size(EXPLOSION); ++i) {
+        table[EXPLOSION[i]] = {Picture::EXPLOSION, static_cast<std::uint8_t>(i), 0};
+    }
+    for (std::size_t i = 0; i < std::size(ASTEROID); ++i) {
+        table[ASTEROID[i]] = {Picture::ASTEROID, static_cast<std::uint8_t>(i + 1), 0};
+    }
+    table[SAUCER] = {Picture::SAUCER, 0, 0};
+    table[SHIP_ICON] = {Picture::SHIP_ICON, 0, 0};
+    table[BLANK] = {Picture::BLANK, 0, 0};
+    for (std::size_t i = 0; i < std::size(LETTER); ++i) {
+        table[LETTER[i]] = {Picture::LETTER, 0, static_cast<char>('A' + i)};
+    }
+    // Digit 0 is the letter O.
+    for (std::size_t i = 1; i < std::size(DIGIT); ++i) {
+        table[DIGIT[i]] = {Picture::DIGIT, static_cast<std::uint8_t>(i), 0};
+    }
+    return table;
+}
+
+}  // namespace
+
+const Picture& pictureAt(std::uint16_t target) {
+    static const std::array<Picture, ADDRESS_SPACE> pictures = buildPictures();
+    return pictures[target & vg::ADDRESS_MASK];
+}
+
 }  // namespace vrom
+
+namespace vg {
+
+std::uint16_t packetWord(const FramePacket& packet, int p) {
+    const auto byteAt = [&packet](int i) -> unsigned {
+        if (i >= 0 && i < VECTOR_RAM_SIZE) {
+            return packet.vectorRam[i];
+        }
+        if (i == VECTOR_RAM_SIZE) {
+            return packet.frameNumber;
+        }
+        if (i == VECTOR_RAM_SIZE + 1) {
+            return packet.ping;
+        }
+        return 0;
+    };
+    return static_cast<std::uint16_t>(byteAt(p) | (byteAt(p + 1) << BYTE_BITS));
+}
+
+bool isDisplayList(const FramePacket& packet) {
+    const std::uint16_t first = packetWord(packet, 0);
+    return first == JUMP_BUFFER_A || first == JUMP_BUFFER_B;
+}
+
+}  // namespace vg
 
 DisplayListWriter::DisplayListWriter(std::uint16_t jumpWord)
     : words_(), count_(0), overflowed_(false) {

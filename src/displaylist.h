@@ -24,7 +24,55 @@ const std::uint16_t DIGIT[10] = {0xADD, 0xB2E, 0xB32, 0xB3A, 0xB41,
 // The call target of a character: letters (either case), digits, and the blank for
 // anything else.
 std::uint16_t characterTarget(char c);
+
+// What a call draws, found by its 12-bit target.
+struct Picture {
+    enum Kind : std::uint8_t {
+        OTHER,
+        EXPLOSION,
+        ASTEROID,
+        SAUCER,
+        SHIP_ICON,
+        LETTER,
+        BLANK,
+        DIGIT
+    };
+    Kind kind;
+    std::uint8_t value;  // explosion pattern 0-3, asteroid shape 1-4, digit 1-9
+    char letter;         // LETTER: 'A' to 'Z' (O is also the digit 0)
+};
+// A table lookup: the readers run it for every call of every frame.
+const Picture& pictureAt(std::uint16_t target);
 }  // namespace vrom
+
+// The instruction format as the readers of a frame see it.
+namespace vg {
+const int OPCODE_SHIFT = 12;
+const int MAX_VCTR = 0x9;  // opcodes 0 to 9: long vectors, the opcode being their scale
+const int LABS = 0xA;
+const int HALT = 0xB;
+const int JSRL = 0xC;
+const int RTSL = 0xD;
+const int JMPL = 0xE;
+const int SVEC = 0xF;
+const std::uint16_t ADDRESS_MASK = 0x0FFF;
+const int FIRST_INSTRUCTION_BYTE = 2;  // after the jump word
+const int LAST_INSTRUCTION_BYTE = VECTOR_RAM_SIZE - 1;
+
+inline int opcodeOf(std::uint16_t w) {
+    return w >> OPCODE_SHIFT;
+}
+// Long vectors and positionings take two words, everything else one.
+inline int instructionBytes(int opcode) {
+    return opcode <= LABS ? 4 : 2;
+}
+// The little-endian word at byte position p of the datagram. An instruction that starts
+// at byte 1022 reads on into the frame number and ping, as the vector generator reads on
+// into the next memory; beyond the datagram the words are 0.
+std::uint16_t packetWord(const FramePacket& packet, int p);
+// Word 0 is one of the two jump words that every frame of the game starts with.
+bool isDisplayList(const FramePacket& packet);
+}  // namespace vg
 
 const std::uint16_t JUMP_BUFFER_A = 0xE001;
 const std::uint16_t JUMP_BUFFER_B = 0xE201;

@@ -10,20 +10,7 @@
 
 namespace {
 
-const int SCAN_START = 2;
-const int SCAN_LAST = VECTOR_RAM_SIZE - 1;
-const int WORD_BYTES = 2;
-const int TWO_WORD_BYTES = 4;
-const int BYTE_BITS = 8;
-const int OPCODE_SHIFT = 12;
-const int MAX_TWO_WORD_OPCODE = 0xA;  // long vectors and positionings
-const int OPCODE_HALT = 0xB;
-const int OPCODE_JSRL = 0xC;
-const int OPCODE_RTSL = 0xD;
-const int OPCODE_JMPL = 0xE;
-const int OPCODE_SVEC = 0xF;
 const std::uint16_t SVEC_BRIGHTNESS_MASK = 0x00F0;
-const std::uint16_t ADDRESS_MASK = 0x0FFF;
 
 const std::size_t TEXT_CAPACITY = 75;  // letters and blanks; surplus ones are dropped
 const char WORD_HIGHSCORE[] = "BUCHSTABENWAHL";
@@ -40,20 +27,6 @@ const std::uint32_t KEY_PAUSE_MS = 100;
 // The ring of letters: the blank, then A to Z; the blank counts as the code below A.
 const int RING_SIZE = 27;
 const char RING_BLANK = 'A' - 1;
-
-std::uint16_t wordAt(const FramePacket& packet, int p) {
-    return static_cast<std::uint16_t>(packet.vectorRam[p] | (packet.vectorRam[p + 1] << BYTE_BITS));
-}
-
-// The letter drawn by a call target, or 0 for anything else.
-char letterOf(std::uint16_t target) {
-    for (std::size_t i = 0; i < std::size(vrom::LETTER); ++i) {
-        if (target == vrom::LETTER[i]) {
-            return static_cast<char>('A' + i);
-        }
-    }
-    return 0;
-}
 
 // The character to type for one of the token's: its upper-case letter, else a blank.
 char wantedCharacter(char c) {
@@ -74,8 +47,7 @@ int chardistance(char target, char current) {
 }
 
 bool Game::InterpretHighscoreScreen(const FramePacket& packet, int letterIndex, char* shown) {
-    const std::uint16_t first = wordAt(packet, 0);
-    if (first != JUMP_BUFFER_A && first != JUMP_BUFFER_B) {
+    if (!vg::isDisplayList(packet)) {
         return false;
     }
     char text[TEXT_CAPACITY + 1] = {};
@@ -84,15 +56,15 @@ bool Game::InterpretHighscoreScreen(const FramePacket& packet, int letterIndex, 
     const std::size_t wanted =
         INITIALS_OFFSET + static_cast<std::size_t>(letterIndex < 0 ? 0 : letterIndex);
 
-    int p = SCAN_START;
-    while (p <= SCAN_LAST) {
-        const std::uint16_t w = wordAt(packet, p);
-        const int opcode = w >> OPCODE_SHIFT;
-        if (opcode == OPCODE_HALT || opcode == OPCODE_RTSL || opcode == OPCODE_JMPL) {
+    int p = vg::FIRST_INSTRUCTION_BYTE;
+    while (p <= vg::LAST_INSTRUCTION_BYTE) {
+        const std::uint16_t w = vg::packetWord(packet, p);
+        const int opcode = vg::opcodeOf(w);
+        if (opcode == vg::HALT || opcode == vg::RTSL || opcode == vg::JMPL) {
             break;
         }
-        p += opcode <= MAX_TWO_WORD_OPCODE ? TWO_WORD_BYTES : WORD_BYTES;
-        if (opcode == OPCODE_SVEC && (w & SVEC_BRIGHTNESS_MASK) != 0 && length >= INITIALS_OFFSET &&
+        p += vg::instructionBytes(opcode);
+        if (opcode == vg::SVEC && (w & SVEC_BRIGHTNESS_MASK) != 0 && length >= INITIALS_OFFSET &&
             length < TEXT_CAPACITY && std::strncmp(text, WORD_INITIALS, INITIALS_OFFSET) == 0) {
             // A blank initial is drawn as a lit underline, not as a call: without this
             // its place would be taken by whatever letter comes next on the screen (the
@@ -100,18 +72,17 @@ bool Game::InterpretHighscoreScreen(const FramePacket& packet, int letterIndex, 
             text[length++] = ' ';
             continue;
         }
-        if (opcode != OPCODE_JSRL) {
+        if (opcode != vg::JSRL) {
             continue;
         }
-        const std::uint16_t target = static_cast<std::uint16_t>(w & ADDRESS_MASK);
-        const char letter = letterOf(target);
-        if (letter != 0) {
+        const vrom::Picture& picture = vrom::pictureAt(w);
+        if (picture.kind == vrom::Picture::LETTER) {
             if (length < TEXT_CAPACITY) {
-                text[length++] = letter;
+                text[length++] = picture.letter;
             }
             continue;
         }
-        if (target != vrom::BLANK || length == 0) {
+        if (picture.kind != vrom::Picture::BLANK || length == 0) {
             continue;
         }
         text[length] = '\0';

@@ -13,24 +13,10 @@
 
 namespace {
 
-const int SCAN_START = 2;  // byte position of the first instruction after the jump word
-const int SCAN_LAST = VECTOR_RAM_SIZE - 1;
 const int WORD_BYTES = 2;
-const int TWO_WORD_BYTES = 4;
-const int BYTE_BITS = 8;
-
-const int OPCODE_SHIFT = 12;
-const int MAX_VECTOR_OPCODE = 0x9;
-const int OPCODE_LABS = 0xA;
-const int OPCODE_HALT = 0xB;
-const int OPCODE_JSRL = 0xC;
-const int OPCODE_RTSL = 0xD;
-const int OPCODE_JMPL = 0xE;
-const int OPCODE_SVEC = 0xF;
 
 const std::uint16_t MAGNITUDE_MASK = 0x03FF;  // coordinates and vector magnitudes
 const std::uint16_t SIGN_BIT = 0x0400;
-const std::uint16_t ADDRESS_MASK = 0x0FFF;
 const std::uint16_t NIBBLE_MASK = 0x000F;
 
 // Where and how large the game draws the player's score.
@@ -56,33 +42,8 @@ const char WORD_PREPARE[] = "SPIELER";
 const char WORD_GAMEOVER[] = "SPIELENDE";
 const char WORD_HIGHSCORE[] = "BUCHSTABENWAHL";
 
-// A byte of the datagram. The list's last two-word instruction and the look-ahead after
-// a blank at byte 1022 reach into the frame number and ping, as the game host's vector
-// generator would read on into the next memory.
-std::uint8_t packetByte(const FramePacket& packet, int i) {
-    if (i >= 0 && i < VECTOR_RAM_SIZE) {
-        return packet.vectorRam[i];
-    }
-    if (i == VECTOR_RAM_SIZE) {
-        return packet.frameNumber;
-    }
-    if (i == VECTOR_RAM_SIZE + 1) {
-        return packet.ping;
-    }
-    return 0;
-}
-
-// The little-endian word at byte position p.
-std::uint16_t packetWord(const FramePacket& packet, int p) {
-    return static_cast<std::uint16_t>(packetByte(packet, p) |
-                                      (packetByte(packet, p + 1) << BYTE_BITS));
-}
-
-int opcodeOf(std::uint16_t w) {
-    return w >> OPCODE_SHIFT;
-}
 int nibbleOf(std::uint16_t w) {
-    return (w >> OPCODE_SHIFT) & NIBBLE_MASK;
+    return (w >> vg::OPCODE_SHIFT) & NIBBLE_MASK;
 }
 
 // Sign and magnitude, as the vector generator stores a vector component.
@@ -91,47 +52,7 @@ int signedComponent(std::uint16_t w) {
     return (w & SIGN_BIT) != 0 ? -magnitude : magnitude;
 }
 
-// What a subroutine call draws.
-struct Picture {
-    enum Kind { OTHER, EXPLOSION, ASTEROID, SAUCER, SHIP_ICON, LETTER, BLANK, DIGIT };
-    Kind kind;
-    int value;  // explosion pattern, asteroid shape, digit value
-    char letter;
-};
-
-Picture pictureOf(std::uint16_t target) {
-    for (std::size_t i = 0; i < std::size(vrom::EXPLOSION); ++i) {
-        if (target == vrom::EXPLOSION[i]) {
-            return {Picture::EXPLOSION, static_cast<int>(i), 0};
-        }
-    }
-    for (std::size_t i = 0; i < std::size(vrom::ASTEROID); ++i) {
-        if (target == vrom::ASTEROID[i]) {
-            return {Picture::ASTEROID, static_cast<int>(i) + 1, 0};  // shapes count from 1
-        }
-    }
-    if (target == vrom::SAUCER) {
-        return {Picture::SAUCER, 0, 0};
-    }
-    if (target == vrom::SHIP_ICON) {
-        return {Picture::SHIP_ICON, 0, 0};
-    }
-    if (target == vrom::BLANK) {
-        return {Picture::BLANK, 0, 0};
-    }
-    for (std::size_t i = 0; i < std::size(vrom::LETTER); ++i) {
-        if (target == vrom::LETTER[i]) {
-            return {Picture::LETTER, 0, static_cast<char>('A' + i)};
-        }
-    }
-    // Digit 0 is the letter O and was found above.
-    for (std::size_t i = 1; i < std::size(vrom::DIGIT); ++i) {
-        if (target == vrom::DIGIT[i]) {
-            return {Picture::DIGIT, static_cast<int>(i), 0};
-        }
-    }
-    return {Picture::OTHER, 0, 0};
-}
+using vrom::Picture;
 
 // The frame's new objects. Whatever the record's trackers did not take over is destroyed
 // with them, also when the decoder is left by an exception.
@@ -161,25 +82,21 @@ public:
         : game_(game), packet_(packet), status_(status), fresh_(fresh) {}
 
     void run() {
-        int p = SCAN_START;
-        while (p <= SCAN_LAST) {
-            const std::uint16_t w = packetWord(packet_, p);
-            const int opcode = opcodeOf(w);
-            if (opcode == OPCODE_HALT || opcode == OPCODE_RTSL || opcode == OPCODE_JMPL) {
+        int p = vg::FIRST_INSTRUCTION_BYTE;
+        while (p <= vg::LAST_INSTRUCTION_BYTE) {
+            const std::uint16_t w = vg::packetWord(packet_, p);
+            const int opcode = vg::opcodeOf(w);
+            if (opcode == vg::HALT || opcode == vg::RTSL || opcode == vg::JMPL) {
                 return;
             }
-            if (opcode <= MAX_VECTOR_OPCODE) {
-                longVector(opcode, w, packetWord(packet_, p + WORD_BYTES));
-                p += TWO_WORD_BYTES;
-            } else if (opcode == OPCODE_LABS) {
-                positioning(w, packetWord(packet_, p + WORD_BYTES));
-                p += TWO_WORD_BYTES;
-            } else if (opcode == OPCODE_JSRL) {
-                call(static_cast<std::uint16_t>(w & ADDRESS_MASK), p);
-                p += WORD_BYTES;
-            } else {  // OPCODE_SVEC: nothing the decoder needs
-                p += WORD_BYTES;
-            }
+            if (opcode <= vg::MAX_VCTR) {
+                longVector(opcode, w, vg::packetWord(packet_, p + WORD_BYTES));
+            } else if (opcode == vg::LABS) {
+                positioning(w, vg::packetWord(packet_, p + WORD_BYTES));
+            } else if (opcode == vg::JSRL) {
+                call(static_cast<std::uint16_t>(w & vg::ADDRESS_MASK), p);
+            }  // SVEC: nothing the decoder needs
+            p += vg::instructionBytes(opcode);
         }
     }
 
@@ -257,7 +174,7 @@ private:
     }
 
     void call(std::uint16_t target, int p) {
-        const Picture picture = pictureOf(target);
+        const Picture& picture = vrom::pictureAt(target);
         switch (picture.kind) {
             case Picture::EXPLOSION:
                 if (status_.explosionCount < static_cast<std::uint32_t>(MAX_EXPLOSIONS)) {
@@ -286,7 +203,7 @@ private:
                 digit(picture.value);
                 break;
             case Picture::BLANK:
-                blank(packetWord(packet_, p + WORD_BYTES));
+                blank(vg::packetWord(packet_, p + WORD_BYTES));
                 break;
             case Picture::OTHER:
                 break;
@@ -303,7 +220,7 @@ private:
     // Two blanks in a row after the score's digits end the score; any other blank ends
     // the word in the buffer.
     void blank(std::uint16_t next) {
-        if (digitCount_ > 0 && (next & ADDRESS_MASK) == vrom::BLANK) {
+        if (digitCount_ > 0 && (next & vg::ADDRESS_MASK) == vrom::BLANK) {
             digitCount_ = -digitCount_;
         } else {
             endWord();
@@ -410,8 +327,7 @@ void Game::InterpretScreen(const FramePacket& packet, GameStatus& status) {
     if (state == GameStatus::STATE_STANDBY) {
         status.state = GameStatus::STATE_STANDBY;
     }
-    const std::uint16_t first = packetWord(packet, 0);
-    if (first != JUMP_BUFFER_A && first != JUMP_BUFFER_B) {
+    if (!vg::isDisplayList(packet)) {
         return;  // not a display list
     }
 
