@@ -12,6 +12,7 @@
 #include "displaylist.h"
 #include "hostdisplay.h"
 #include "hostlink.h"
+#include "recording.h"
 
 namespace host {
 
@@ -79,8 +80,9 @@ std::string jsonString(const std::string& text) {
 // One run: the game, the link and the state of the clocks.
 class Server {
 public:
-    Server(const HostOptions& options, HostLink& link)
-        : options_(options), link_(link), game_(settingsOf(options)) {}
+    // recorder: null or an open writer that receives every datagram in and out.
+    Server(const HostOptions& options, HostLink& link, RecordingWriter* recorder)
+        : options_(options), link_(link), recorder_(recorder), game_(settingsOf(options)) {}
 
     int run(volatile std::sig_atomic_t& stop);
 
@@ -103,6 +105,7 @@ private:
 
     const HostOptions& options_;
     HostLink& link_;
+    RecordingWriter* recorder_;
     HostGame game_;
     LinkCounters counters_;
     bool peerKnown_ = false;
@@ -125,6 +128,9 @@ bool Server::take(const Datagram& d) {
         return false;
     }
     ++counters_.keyDatagrams;
+    if (recorder_ != nullptr) {
+        recorder_->write(Record::KEYS, hostFrame_, d.bytes, KEYS_PACKET_SIZE);
+    }
     peerKnown_ = true;
     peerAddress_ = d.fromAddress;
     peerPort_ = d.fromPort;
@@ -144,11 +150,14 @@ void Server::stepAndSend(std::uint8_t keys) {
     writer.copyTo(packet);
     packet.frameNumber = static_cast<std::uint8_t>(hostFrame_ & 0xFF);
     packet.ping = ping_;
-    ++hostFrame_;
     if (peerKnown_) {
         link_.send(&packet, sizeof packet, peerAddress_, peerPort_);
         ++counters_.sent;
+        if (recorder_ != nullptr) {
+            recorder_->write(Record::FRAME, hostFrame_, &packet, sizeof packet);
+        }
     }
+    ++hostFrame_;
 }
 
 void Server::progress(bool force) {
@@ -267,6 +276,8 @@ std::string hostUsage() {
            "                 the game ends as if the last ship were lost (default: none)\n"
            "  --ships N      ships at the start of a game, 3 or 4 (default 3)\n"
            "  --json FILE    also write the summary as JSON to FILE\n"
+           "  --record FILE  record every frame datagram sent and key datagram taken in\n"
+           "                 to FILE (see felsdump)\n"
            "  --quiet        no progress lines on standard error\n"
            "  --help         this text\n";
 }
@@ -320,6 +331,11 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, s
                 return false;
             }
             options.json = value;
+        } else if (name == "--record") {
+            if (!takeValue()) {
+                return false;
+            }
+            options.record = value;
         } else if (name == "--port") {
             if (!number(1, 65535, n)) {
                 return false;
@@ -419,8 +435,19 @@ int runHost(const HostOptions& options, volatile std::sig_atomic_t& stop) {
                      options.address.c_str(), options.port,
                      options.lockstep ? "lockstep" : "real time", options.seed);
     }
-    Server server(options, link);
-    return server.run(stop);
+    RecordingWriter recorder;
+    if (!options.record.empty() && !recorder.open(options.record, error)) {
+        std::fprintf(stderr, "felshost: %s\n", error.c_str());
+        return 1;
+    }
+    Server server(options, link, recorder.isOpen() ? &recorder : nullptr);
+    const int code = server.run(stop);
+    // Also after a signal: run() returns normally and the tail is flushed here.
+    if (!recorder.close(error)) {
+        std::fprintf(stderr, "felshost: %s\n", error.c_str());
+        return 1;
+    }
+    return code;
 }
 
 }  // namespace host

@@ -24,7 +24,8 @@ struct HostOptions {
     int frames = 0;  // time limit per game; 0: none
     int ships = 3;
     bool quiet = false;
-    std::string json;  // file for the JSON summary; empty: none
+    std::string json;    // file for the JSON summary; empty: none
+    std::string record;  // file for the recording of the link; empty: none
     bool help = false;
 };
 

@@ -26,10 +26,10 @@ TEST(HostOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(defaults.ships, 3);
 
     HostOptions o;
-    ASSERT_TRUE(
-        parse({"--address", "127.0.0.5", "--port=2000", "--seed", "99", "--lockstep", "--fps", "30",
-               "--games", "2", "--frames=18000", "--ships", "4", "--quiet", "--json", "out.json"},
-              o, error))
+    ASSERT_TRUE(parse({"--address", "127.0.0.5", "--port=2000", "--seed", "99", "--lockstep",
+                       "--fps", "30", "--games", "2", "--frames=18000", "--ships", "4", "--quiet",
+                       "--json", "out.json", "--record", "game.rec"},
+                      o, error))
         << error;
     EXPECT_EQ(o.address, "127.0.0.5");
     EXPECT_EQ(o.port, 2000);
@@ -41,10 +41,11 @@ TEST(HostOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(o.ships, 4);
     EXPECT_TRUE(o.quiet);
     EXPECT_EQ(o.json, "out.json");
+    EXPECT_EQ(o.record, "game.rec");
 
     const std::string usage = hostUsage();
     for (const char* name : {"--address", "--port", "--seed", "--lockstep", "--fps", "--games",
-                             "--frames", "--ships", "--json", "--quiet", "--help"}) {
+                             "--frames", "--ships", "--json", "--record", "--quiet", "--help"}) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     }
 }
