@@ -35,9 +35,31 @@ bool fail(std::string& error, const std::string& path, std::size_t offset,
     return false;
 }
 
-// The only length a record of the type may have.
-std::size_t expectedLength(Record::Type type) {
-    return type == Record::FRAME ? FRAME_PACKET_SIZE : KEYS_PACKET_SIZE;
+const std::size_t FRAME_TRAILER_BYTES = FRAME_PACKET_SIZE - VECTOR_RAM_SIZE;  // number, ping
+
+// The bytes of a frame record: the vector RAM up to its last non-zero word, then the frame
+// number and ping; the zeros after a list's end are most of a frame.
+std::vector<std::uint8_t> trimmedFrame(const std::uint8_t* frame) {
+    std::size_t used = VECTOR_RAM_SIZE;
+    while (used > 0 && frame[used - 1] == 0) {
+        --used;
+    }
+    used += used % 2;  // whole words
+    std::vector<std::uint8_t> out(frame, frame + used);
+    out.insert(out.end(), frame + VECTOR_RAM_SIZE, frame + FRAME_PACKET_SIZE);
+    return out;
+}
+
+bool validLength(Record::Type type, std::size_t length) {
+    if (type == Record::KEYS) {
+        return length == static_cast<std::size_t>(KEYS_PACKET_SIZE);
+    }
+    return length >= FRAME_TRAILER_BYTES && length <= static_cast<std::size_t>(FRAME_PACKET_SIZE);
+}
+
+std::string lengthRule(Record::Type type) {
+    return type == Record::KEYS ? "expected " + std::to_string(KEYS_PACKET_SIZE)
+                                : "expected 2 to " + std::to_string(FRAME_PACKET_SIZE);
 }
 
 }  // namespace
@@ -67,6 +89,12 @@ void RecordingWriter::write(Record::Type type, std::uint64_t hostFrame, const vo
                             std::size_t length) {
     if (file_ == nullptr || failed_) {
         return;
+    }
+    std::vector<std::uint8_t> trimmed;
+    if (type == Record::FRAME && length == static_cast<std::size_t>(FRAME_PACKET_SIZE)) {
+        trimmed = trimmedFrame(static_cast<const std::uint8_t*>(bytes));
+        bytes = trimmed.data();
+        length = trimmed.size();
     }
     if (length > MAX_RECORD_BYTES) {
         failed_ = true;
@@ -142,10 +170,9 @@ bool readRecording(const std::string& path, std::vector<Record>& records, std::s
         r.hostFrame = getLittle(data.data() + p + 1, 8);
         r.offset = static_cast<long>(p);
         const std::size_t length = static_cast<std::size_t>(getLittle(data.data() + p + 9, 2));
-        if (length != expectedLength(r.type)) {
+        if (!validLength(r.type, length)) {
             return fail(error, path, p,
-                        "record length " + std::to_string(length) + ", expected " +
-                            std::to_string(expectedLength(r.type)));
+                        "record length " + std::to_string(length) + ", " + lengthRule(r.type));
         }
         const std::size_t body = p + RECORD_HEADER_SIZE;
         if (data.size() - body < length) {
@@ -153,8 +180,13 @@ bool readRecording(const std::string& path, std::vector<Record>& records, std::s
                         "truncated record: " + std::to_string(length) + " bytes announced, " +
                             std::to_string(data.size() - body) + " left");
         }
-        r.bytes.assign(data.begin() + static_cast<long>(body),
-                       data.begin() + static_cast<long>(body + length));
+        const auto start = data.begin() + static_cast<long>(body);
+        r.bytes.assign(start, start + static_cast<long>(length));
+        if (r.type == Record::FRAME) {
+            // Put back the zeros the writer left out, before the frame number and ping.
+            r.bytes.insert(r.bytes.end() - static_cast<long>(FRAME_TRAILER_BYTES),
+                           FRAME_PACKET_SIZE - length, 0);
+        }
         records.push_back(std::move(r));
         p = body + length;
     }

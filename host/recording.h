@@ -12,7 +12,9 @@ namespace host {
 
 // File layout, all numbers little-endian:
 //   header: magic "FREC" (4 bytes), version (u16), reserved (u16, 0)
-//   records: type (u8), host frame counter (u64), length (u16), the datagram's bytes
+//   records: type (u8), host frame counter (u64), length (u16), the datagram's bytes; a
+//   frame's vector RAM is cut after its last non-zero word (the frame number and ping
+//   follow), and the reader fills the zeros back in
 const char RECORDING_MAGIC[4] = {'F', 'R', 'E', 'C'};
 const std::uint16_t RECORDING_VERSION = 1;
 const int RECORDING_HEADER_SIZE = 8;

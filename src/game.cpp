@@ -30,7 +30,16 @@ void paceTurn(std::uint32_t t0) {
     }
 }
 
-// Advances every motion estimate of the frame by one frame plus the lost ones.
+bool beforeOrInPlay(GameStatus::State state) {
+    return state <= GameStatus::STATE_PLAYING;
+}
+
+bool endOfGame(GameStatus::State state) {
+    return state >= GameStatus::STATE_PREPARE && state <= GameStatus::STATE_GAMEOVER;
+}
+
+}  // namespace
+
 void updateMotion(GameStatus& status, int lost) {
     const std::uint32_t asteroids = std::min<std::uint32_t>(status.asteroidCount, MAX_ASTEROIDS);
     for (std::uint32_t i = 0; i < asteroids; ++i) {
@@ -57,16 +66,6 @@ void updateMotion(GameStatus& status, int lost) {
         status.shotManager[i]->IntegrationScheme(lost);
     }
 }
-
-bool beforeOrInPlay(GameStatus::State state) {
-    return state <= GameStatus::STATE_PLAYING;
-}
-
-bool endOfGame(GameStatus::State state) {
-    return state >= GameStatus::STATE_PREPARE && state <= GameStatus::STATE_GAMEOVER;
-}
-
-}  // namespace
 
 Game::Game(Connection& connection, InterfacePlayer* player)
     : connection(connection), player(player) {

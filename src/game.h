@@ -19,6 +19,10 @@ void Sleep(std::uint32_t milliseconds);
 // is the blank followed by A to Z.
 int chardistance(char target, char current);
 
+// Advances every motion estimate of a decoded frame by one frame plus the lost ones, as the
+// run loop does after each frame of play (the frame dump replays it).
+void updateMotion(GameStatus& status, int lost);
+
 class Game {
 public:
     Connection& connection;

@@ -73,6 +73,32 @@ TEST(Recording, WrittenRecordsReadBackInOrder) {
                                      KEYS_PACKET_SIZE + FRAME_PACKET_SIZE);
 }
 
+TEST(Recording, TheZerosAfterAListAreLeftOutAndComeBack) {
+    const std::string path = tempPath("trimmed");
+    Bytes frame(FRAME_PACKET_SIZE, 0);
+    frame[0] = 0x01;
+    frame[1] = 0xE0;
+    frame[6] = 0xB0;  // odd length of the used part: whole words are kept
+    frame[FRAME_PACKET_SIZE - 2] = 42;
+    frame[FRAME_PACKET_SIZE - 1] = 7;
+    Bytes empty(FRAME_PACKET_SIZE, 0);
+    host::RecordingWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(path, error)) << error;
+    writer.write(host::Record::FRAME, 1, frame.data(), frame.size());
+    writer.write(host::Record::FRAME, 2, empty.data(), empty.size());
+    ASSERT_TRUE(writer.close(error)) << error;
+    EXPECT_EQ(readFile(path).size(),
+              static_cast<std::size_t>(host::RECORDING_HEADER_SIZE + 2 * host::RECORD_HEADER_SIZE +
+                                       (8 + 2) + 2));
+
+    std::vector<host::Record> records;
+    ASSERT_TRUE(host::readRecording(path, records, error)) << error;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].bytes, frame);
+    EXPECT_EQ(records[1].bytes, empty);
+}
+
 TEST(Recording, ARawFrameIsOneFrameRecord) {
     const std::string path = tempPath("raw");
     writeFile(path, frameBytes(0x11));
