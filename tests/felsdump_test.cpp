@@ -9,8 +9,13 @@
 #include <string>
 #include <vector>
 
+#ifdef FELSDUMP_PNG
+#include <png.h>
+#endif
+
 #include "displaylist.h"
 #include "framedump.h"
+#include "picture.h"
 #include "recording.h"
 
 namespace {
@@ -150,6 +155,83 @@ TEST(FrameDecoding, AGameAfterTheEndOfTheLastStartsAFreshRecord) {
     EXPECT_EQ(decoder.status().asteroidManager[0]->age, 1) << "nothing left of the last game";
 }
 
+#ifdef FELSDUMP_PNG
+// The RGB pixels of a PNG file, with its size.
+std::vector<unsigned char> readPng(const std::string& path, int& width, int& height) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        ADD_FAILURE() << path << ": " << image.message;
+        return {};
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    EXPECT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0) << image.message;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return rgb;
+}
+
+// True when a pixel within one of the field's point (x, y) is lit.
+bool litNear(const std::vector<unsigned char>& rgb, int width, int x, int y) {
+    const int row = 895 - y;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const std::size_t p = 3 * static_cast<std::size_t>((row + dy) * width + x + dx);
+            if (p + 2 < rgb.size() && (rgb[p] | rgb[p + 1] | rgb[p + 2]) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(FramePicture, APngOfAKnownFrameIsLitWhereTheObjectsAre) {
+    const std::string path = ::testing::TempDir() + "felsdump_frame.png";
+    picture::Raster raster(picture::FIELD_WIDTH, picture::FIELD_HEIGHT);
+    raster.draw(picture::drawFrame(playFrame(100, 0)), 1.0f, 0, 0);
+    std::string error;
+    ASSERT_TRUE(raster.writePng(path, error)) << error;
+
+    int width = 0;
+    int height = 0;
+    const std::vector<unsigned char> rgb = readPng(path, width, height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    const struct {
+        const char* what;
+        int x, y;
+        bool lit;
+    } points[] = {
+        {"shot", 600, 640, true},
+        {"ship's first vector, halfway", 512, 456, true},
+        {"asteroid outline (shape 2), right of its centre", 132, 400, true},
+        {"asteroid centre", 100, 400, false},
+        {"saucer's middle line (scale 15: half width 20)", 315, 300, true},
+        {"empty space", 800, 500, false},
+    };
+    for (const auto& p : points) {
+        EXPECT_EQ(litNear(rgb, width, p.x, p.y), p.lit) << p.what;
+    }
+}
+#endif
+
+TEST(FramePicture, SvgDrawsTheListAndTheOverlay) {
+    std::vector<picture::Stroke> strokes = picture::drawFrame(playFrame(100, 0));
+    dump::Decoder decoder;
+    decoder.decode(playFrame(100, 0));
+    picture::addOverlay(decoder.status(), strokes);
+    const std::string svg = picture::toSvg(strokes);
+    EXPECT_EQ(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1024\" height=\"768\""),
+              0u);
+    EXPECT_NE(svg.find("<circle cx=\"600.0\" cy=\"255.0\""), std::string::npos) << "the shot";
+    EXPECT_NE(
+        svg.find("<line x1=\"500.0\" y1=\"435.0\" x2=\"524.0\" y2=\"443.0\" stroke=\"white\""),
+        std::string::npos)
+        << "the ship's first vector";
+    EXPECT_NE(svg.find("stroke=\"#30ff60\""), std::string::npos) << "the overlay";
+}
+
 class FelsdumpProgram : public ::testing::Test {
 protected:
     const std::string base = ::testing::TempDir() + "felsdump_";
@@ -201,6 +283,31 @@ TEST_F(FelsdumpProgram, SelectsFramesButTracksOverAllOfThem) {
     EXPECT_EQ(run("--frame", out, err), 2);
     EXPECT_EQ(run("--help", out, err), 0);
     EXPECT_NE(out.find("--json"), std::string::npos);
+}
+
+TEST_F(FelsdumpProgram, PicturesAndAContactSheet) {
+    if (!picture::pngAvailable()) {
+        GTEST_SKIP() << "built without PNG support";
+    }
+    const std::string path = writeRecording(5);
+    std::string out;
+    std::string err;
+    ASSERT_EQ(run("--frame 2 --overlay --svg '" + base + "p.svg' --png '" + base + "p.png' '" +
+                      path + "'",
+                  out, err),
+              0)
+        << err;
+    EXPECT_NE(readText(base + "p.svg").find("<circle cx=\"600.0\""), std::string::npos);
+    EXPECT_EQ(readText(base + "p.png").compare(1, 3, "PNG"), 0);
+    ASSERT_EQ(run("--every 2 --sheet '" + base + "s.png' '" + path + "'", out, err), 0) << err;
+#ifdef FELSDUMP_PNG
+    int width = 0;
+    int height = 0;
+    readPng(base + "s.png", width, height);
+    EXPECT_EQ(width, 3 * (256 + 4) - 4) << "frames 0, 2 and 4 side by side";
+    EXPECT_EQ(height, 192);
+#endif
+    EXPECT_EQ(run("--every 0 --sheet x.png '" + path + "'", out, err), 2);
 }
 
 TEST_F(FelsdumpProgram, ARawFrameAndADamagedFile) {

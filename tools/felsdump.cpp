@@ -1,5 +1,6 @@
 // felsdump: shows what a recording of the host's link (or one raw frame datagram) holds,
 // frame by frame: the display list, or what the bot's decoder makes of it.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "framedump.h"
+#include "picture.h"
 #include "recording.h"
 
 namespace {
@@ -19,8 +21,18 @@ struct Options {
     long from = 0;
     long to = -1;  // -1: to the last frame
     std::string file;
+    std::string svg;  // picture of the first chosen frame
+    std::string png;
+    std::string sheet;  // contact sheet of every `every`-th chosen frame
+    long every = 1;
+    bool overlay = false;
     bool help = false;
 };
+
+const float SHEET_SCALE = 0.25f;
+const int SHEET_COLUMNS = 10;
+const int SHEET_GAP = 4;
+const long MAX_SHEET_TILES = 2000;
 
 const char USAGE[] =
     "Usage: felsdump [options] FILE\n"
@@ -32,6 +44,11 @@ const char USAGE[] =
     "  --frame N      only frame N (frames count from 0 in the file)\n"
     "  --from N       frames from N on\n"
     "  --to N         frames up to N\n"
+    "  --svg OUT      a picture of the first chosen frame as SVG\n"
+    "  --png OUT      the same as PNG (1024 x 768)\n"
+    "  --overlay      draw the decoder's objects and velocities over the picture\n"
+    "  --sheet OUT    a PNG contact sheet of the chosen frames\n"
+    "  --every K      the sheet shows every K-th of them (default 1)\n"
     "  --help         this text\n"
     "Frames outside the range are still decoded, so tracking is that of the whole run.\n";
 
@@ -64,6 +81,22 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.mode = Mode::LIST;
         } else if (a == "--json") {
             o.mode = Mode::JSON;
+        } else if (a == "--overlay") {
+            o.overlay = true;
+        } else if (a == "--svg" || a == "--png" || a == "--sheet") {
+            if (i + 1 >= argc) {
+                error = "option " + a + " needs a file";
+                return false;
+            }
+            (a == "--svg" ? o.svg : a == "--png" ? o.png : o.sheet) = argv[++i];
+        } else if (a == "--every") {
+            if (!numberOption(o.every)) {
+                return false;
+            }
+            if (o.every < 1) {
+                error = "option --every needs a number of 1 or more";
+                return false;
+            }
         } else if (a == "--frame") {
             if (!numberOption(n)) {
                 return false;
@@ -94,6 +127,42 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     return true;
 }
 
+bool writePictures(const Options& o, const std::vector<picture::Stroke>& strokes,
+                   std::string& error) {
+    if (!o.svg.empty()) {
+        std::FILE* file = std::fopen(o.svg.c_str(), "w");
+        const std::string svg = picture::toSvg(strokes);
+        const bool written = file != nullptr && std::fputs(svg.c_str(), file) >= 0;
+        if (file == nullptr || std::fclose(file) != 0 || !written) {
+            error = "cannot write " + o.svg;
+            return false;
+        }
+    }
+    if (!o.png.empty()) {
+        picture::Raster raster(picture::FIELD_WIDTH, picture::FIELD_HEIGHT);
+        raster.draw(strokes, 1.0f, 0, 0);
+        return raster.writePng(o.png, error);
+    }
+    return true;
+}
+
+bool writeSheet(const std::string& path, const std::vector<std::vector<picture::Stroke>>& tiles,
+                std::string& error) {
+    const int tileWidth = static_cast<int>(picture::FIELD_WIDTH * SHEET_SCALE);
+    const int tileHeight = static_cast<int>(picture::FIELD_HEIGHT * SHEET_SCALE);
+    const int count = static_cast<int>(tiles.size());
+    const int columns = std::max(1, std::min(count, SHEET_COLUMNS));
+    const int rows = std::max(1, (count + columns - 1) / columns);
+    picture::Raster raster(columns * (tileWidth + SHEET_GAP) - SHEET_GAP,
+                           rows * (tileHeight + SHEET_GAP) - SHEET_GAP);
+    for (int i = 0; i < count; ++i) {
+        raster.draw(tiles[static_cast<std::size_t>(i)], SHEET_SCALE,
+                    (i % columns) * (tileWidth + SHEET_GAP),
+                    (i / columns) * (tileHeight + SHEET_GAP));
+    }
+    return raster.writePng(path, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,8 +182,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const bool pictures = !options.svg.empty() || !options.png.empty() || !options.sheet.empty();
+    if ((!options.png.empty() || !options.sheet.empty()) && !picture::pngAvailable()) {
+        std::fprintf(stderr, "felsdump: built without PNG support (libpng)\n");
+        return 1;
+    }
     dump::Decoder decoder;
+    std::vector<std::vector<picture::Stroke>> tiles;
     long index = -1;
+    long chosen = 0;
     for (const host::Record& record : records) {
         if (record.type != host::Record::FRAME) {
             continue;
@@ -125,10 +201,33 @@ int main(int argc, char** argv) {
         }
         FramePacket packet;
         std::memcpy(&packet, record.bytes.data(), sizeof packet);
-        if (options.mode != Mode::LIST) {
+        if (options.mode != Mode::LIST || pictures) {
             decoder.decode(packet);
         }
         if (index < options.from) {
+            continue;
+        }
+        if (pictures) {
+            std::vector<picture::Stroke> strokes = picture::drawFrame(packet);
+            if (options.overlay) {
+                picture::addOverlay(decoder.status(), strokes);
+            }
+            if (chosen == 0 && !writePictures(options, strokes, error)) {
+                std::fprintf(stderr, "felsdump: %s\n", error.c_str());
+                return 1;
+            }
+            if (!options.sheet.empty() && chosen % options.every == 0) {
+                if (static_cast<long>(tiles.size()) >= MAX_SHEET_TILES) {
+                    std::fprintf(
+                        stderr,
+                        "felsdump: more than %ld frames for the sheet; use a larger --every\n",
+                        MAX_SHEET_TILES);
+                    return 1;
+                }
+                picture::addLabel(std::to_string(index), strokes);
+                tiles.push_back(std::move(strokes));
+            }
+            ++chosen;
             continue;
         }
         std::string text;
@@ -149,6 +248,10 @@ int main(int argc, char** argv) {
     if (index < options.from) {
         std::fprintf(stderr, "felsdump: %s: no frame %ld (the file has %ld)\n",
                      options.file.c_str(), options.from, index + 1);
+        return 1;
+    }
+    if (!options.sheet.empty() && !writeSheet(options.sheet, tiles, error)) {
+        std::fprintf(stderr, "felsdump: %s\n", error.c_str());
         return 1;
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
