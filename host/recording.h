@@ -50,7 +50,8 @@ private:
 };
 
 // Reads a recording, or a file holding one raw frame datagram (1026 bytes) as a single
-// frame record. False with a message naming the file and the byte offset of the fault.
+// frame record. False with a message naming the file and the byte offset of the fault;
+// the records before the fault are kept, so a file cut short still shows its frames.
 bool readRecording(const std::string& path, std::vector<Record>& records, std::string& error);
 
 }  // namespace host

@@ -334,7 +334,9 @@ TEST_F(FelsdumpProgram, ARawFrameAndADamagedFile) {
     EXPECT_EQ(run("'" + path + "'", out, err), 1);
     EXPECT_EQ(err, "felsdump: " + path + ": at byte offset " + std::to_string(third) +
                        ": truncated record header\n");
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(out.find("frame 0 (frame number 0, frameno 0): playing, events: gamestart"), 0u)
+        << "the frame before the fault is still shown: " << out;
+    EXPECT_EQ(out.find("frame 1"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -149,6 +149,8 @@ TEST(Recording, DamagedFilesNameTheFileAndTheOffset) {
                   std::string::npos)
             << c.name << ": " << error;
         EXPECT_NE(error.find(c.what), std::string::npos) << c.name << ": " << error;
+        // The records before the fault are kept: the key datagram for a fault in the second.
+        EXPECT_EQ(records.size(), c.offset == second ? 1u : 0u) << c.name;
     }
     std::vector<host::Record> records;
     std::string error;

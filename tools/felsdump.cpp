@@ -177,9 +177,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::vector<host::Record> records;
-    if (!host::readRecording(options.file, records, error)) {
+    // A damaged file is reported first; the frames before the fault are still shown.
+    const bool intact = host::readRecording(options.file, records, error);
+    if (!intact) {
         std::fprintf(stderr, "felsdump: %s\n", error.c_str());
-        return 1;
+        if (records.empty()) {
+            return 1;
+        }
     }
 
     const bool pictures = !options.svg.empty() || !options.png.empty() || !options.sheet.empty();
@@ -254,5 +258,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "felsdump: %s\n", error.c_str());
         return 1;
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 && intact ? 0 : 1;
 }
