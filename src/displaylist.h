@@ -66,6 +66,42 @@ inline int opcodeOf(std::uint16_t w) {
 inline int instructionBytes(int opcode) {
     return opcode <= LABS ? 4 : 2;
 }
+// Fields of the instructions, as the vector generator reads them: components are sign
+// and magnitude, not two's complement.
+const std::uint16_t MAGNITUDE_MASK = 0x03FF;  // coordinates, long vector magnitudes
+const std::uint16_t SIGN_BIT = 0x0400;
+// A long vector's dy (first word) or dx (second word).
+inline int longComponent(std::uint16_t w) {
+    const int magnitude = w & MAGNITUDE_MASK;
+    return (w & SIGN_BIT) != 0 ? -magnitude : magnitude;
+}
+// The top four bits: a long vector's brightness or a positioning's global scale (second
+// word).
+inline int highNibble(std::uint16_t w) {
+    return w >> OPCODE_SHIFT;
+}
+const std::uint16_t SVEC_SCALE_LOW = 0x0800;   // bit 11: ss bit 0
+const std::uint16_t SVEC_SCALE_HIGH = 0x0008;  // bit 3: ss bit 1
+const std::uint16_t SVEC_DX_SIGN = 0x0004;     // the dy sign is SIGN_BIT, as in a long vector
+const std::uint16_t SVEC_MAGNITUDE = 0x3;
+const int SVEC_DY_SHIFT = 8;
+const int SVEC_BRIGHTNESS_SHIFT = 4;
+const std::uint16_t NIBBLE = 0xF;
+
+struct ShortVector {
+    int scale;  // ss, 0 to 3
+    int dx;     // -3 to 3
+    int dy;     // -3 to 3
+    int brightness;
+};
+inline ShortVector shortVectorOf(std::uint16_t w) {
+    const int dx = w & SVEC_MAGNITUDE;
+    const int dy = (w >> SVEC_DY_SHIFT) & SVEC_MAGNITUDE;
+    return {((w & SVEC_SCALE_LOW) != 0 ? 1 : 0) | ((w & SVEC_SCALE_HIGH) != 0 ? 2 : 0),
+            (w & SVEC_DX_SIGN) != 0 ? -dx : dx, (w & SIGN_BIT) != 0 ? -dy : dy,
+            (w >> SVEC_BRIGHTNESS_SHIFT) & NIBBLE};
+}
+
 // The little-endian word at byte position p of the datagram. An instruction that starts
 // at byte 1022 reads on into the frame number and ping, as the vector generator reads on
 // into the next memory; beyond the datagram the words are 0.

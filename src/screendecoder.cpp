@@ -15,10 +15,6 @@ namespace {
 
 const int WORD_BYTES = 2;
 
-const std::uint16_t MAGNITUDE_MASK = 0x03FF;  // coordinates and vector magnitudes
-const std::uint16_t SIGN_BIT = 0x0400;
-const std::uint16_t NIBBLE_MASK = 0x000F;
-
 // Where and how large the game draws the player's score.
 const int SCORE_X = 100;
 const int SCORE_Y = 876;
@@ -41,16 +37,6 @@ const char WORD_STANDBY[] = "STARTKNOEPFE";
 const char WORD_PREPARE[] = "SPIELER";
 const char WORD_GAMEOVER[] = "SPIELENDE";
 const char WORD_HIGHSCORE[] = "BUCHSTABENWAHL";
-
-int nibbleOf(std::uint16_t w) {
-    return (w >> vg::OPCODE_SHIFT) & NIBBLE_MASK;
-}
-
-// Sign and magnitude, as the vector generator stores a vector component.
-int signedComponent(std::uint16_t w) {
-    const int magnitude = w & MAGNITUDE_MASK;
-    return (w & SIGN_BIT) != 0 ? -magnitude : magnitude;
-}
 
 using vrom::Picture;
 
@@ -106,9 +92,9 @@ public:
 
 private:
     void positioning(std::uint16_t first, std::uint16_t second) {
-        y_ = first & MAGNITUDE_MASK;
-        x_ = second & MAGNITUDE_MASK;
-        sf_ = nibbleOf(second);
+        y_ = first & vg::MAGNITUDE_MASK;
+        x_ = second & vg::MAGNITUDE_MASK;
+        sf_ = vg::highNibble(second);
         readingScore_ = false;
         if (x_ == SCORE_X && y_ == SCORE_Y && sf_ == SCORE_SCALE) {
             // The status block starts here, so the screen's messages end here too. The
@@ -122,9 +108,9 @@ private:
     }
 
     void longVector(int opcode, std::uint16_t first, std::uint16_t second) {
-        const int dy = signedComponent(first);
-        const int dx = signedComponent(second);
-        const int brightness = nibbleOf(second);
+        const int dy = vg::longComponent(first);
+        const int dx = vg::longComponent(second);
+        const int brightness = vg::highNibble(second);
         if (dx == 0 && dy == 0 && brightness == SHOT_BRIGHTNESS) {
             shot();
         }

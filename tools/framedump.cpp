@@ -13,16 +13,6 @@ namespace dump {
 
 namespace {
 
-const std::uint16_t LONG_MAGNITUDE = 0x03FF;
-const std::uint16_t LONG_SIGN = 0x0400;
-const std::uint16_t NIBBLE = 0xF;
-const std::uint16_t SVEC_SCALE_LOW = 0x0800;
-const std::uint16_t SVEC_SCALE_HIGH = 0x0008;
-const std::uint16_t SVEC_DY_SIGN = 0x0400;
-const int SVEC_DY_SHIFT = 8;
-const std::uint16_t SVEC_MAGNITUDE = 0x3;
-const std::uint16_t SVEC_DX_SIGN = 0x0004;
-const int SVEC_BRIGHTNESS_SHIFT = 4;
 const int WORD_BYTES = 2;
 const float FULL_TURN = 6.28318530718f;
 
@@ -34,16 +24,6 @@ std::string format(const char* f, ...) {
     std::vsnprintf(buffer, sizeof buffer, f, args);
     va_end(args);
     return buffer;
-}
-
-int signedLong(std::uint16_t w) {
-    const int magnitude = w & LONG_MAGNITUDE;
-    return (w & LONG_SIGN) != 0 ? -magnitude : magnitude;
-}
-
-int signedShort(std::uint16_t w, int shift, std::uint16_t sign) {
-    const int magnitude = (w >> shift) & SVEC_MAGNITUDE;
-    return (w & sign) != 0 ? -magnitude : magnitude;
 }
 
 std::string pictureName(std::uint16_t target) {
@@ -138,13 +118,13 @@ std::uint32_t used(std::uint32_t count, std::uint32_t capacity) {
 std::string describeInstruction(std::uint16_t w0, std::uint16_t w1) {
     const int op = vg::opcodeOf(w0);
     if (op <= vg::MAX_VCTR) {
-        return format("VCTR scale=%d dx=%d dy=%d z=%d", op, signedLong(w1), signedLong(w0),
-                      w1 >> vg::OPCODE_SHIFT);
+        return format("VCTR scale=%d dx=%d dy=%d z=%d", op, vg::longComponent(w1),
+                      vg::longComponent(w0), vg::highNibble(w1));
     }
     switch (op) {
         case vg::LABS:
-            return format("LABS x=%d y=%d scale=%d", w1 & LONG_MAGNITUDE, w0 & LONG_MAGNITUDE,
-                          w1 >> vg::OPCODE_SHIFT);
+            return format("LABS x=%d y=%d scale=%d", w1 & vg::MAGNITUDE_MASK,
+                          w0 & vg::MAGNITUDE_MASK, vg::highNibble(w1));
         case vg::HALT:
             return "HALT";
         case vg::JSRL: {
@@ -156,11 +136,8 @@ std::string describeInstruction(std::uint16_t w0, std::uint16_t w1) {
         case vg::JMPL:
             return format("JMPL 0x%03x", w0 & vg::ADDRESS_MASK);
         default: {
-            const int ss =
-                ((w0 & SVEC_SCALE_LOW) != 0 ? 1 : 0) | ((w0 & SVEC_SCALE_HIGH) != 0 ? 2 : 0);
-            return format("SVEC ss=%d dx=%d dy=%d z=%d", ss, signedShort(w0, 0, SVEC_DX_SIGN),
-                          signedShort(w0, SVEC_DY_SHIFT, SVEC_DY_SIGN),
-                          (w0 >> SVEC_BRIGHTNESS_SHIFT) & NIBBLE);
+            const vg::ShortVector v = vg::shortVectorOf(w0);
+            return format("SVEC ss=%d dx=%d dy=%d z=%d", v.scale, v.dx, v.dy, v.brightness);
         }
     }
 }

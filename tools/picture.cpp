@@ -17,15 +17,6 @@ namespace picture {
 
 namespace {
 
-const std::uint16_t MAGNITUDE = 0x03FF;
-const std::uint16_t SIGN = 0x0400;
-const std::uint16_t SVEC_SCALE_LOW = 0x0800;
-const std::uint16_t SVEC_SCALE_HIGH = 0x0008;
-const std::uint16_t SVEC_DX_SIGN = 0x0004;
-const std::uint16_t SVEC_MAGNITUDE = 0x3;
-const int SVEC_DY_SHIFT = 8;
-const int SVEC_BRIGHTNESS_SHIFT = 4;
-const std::uint16_t NIBBLE = 0xF;
 const int MAX_SCALE_SUM = 9;  // a scale sum above this does not move the beam
 const int SCALE_WRAP = 16;
 const int SVEC_EXTRA_SCALE = 2;
@@ -95,11 +86,6 @@ const int OVERLAY_CIRCLE_POINTS = 16;
 // The factor of a global scale: 0-7 enlarge, 8-15 (as -8 to -1) shrink.
 float scaleFactor(int g) {
     return std::ldexp(1.0f, g < SCALE_WRAP / 2 ? g : g - SCALE_WRAP);
-}
-
-float signedComponent(std::uint16_t w) {
-    const float magnitude = static_cast<float>(w & MAGNITUDE);
-    return (w & SIGN) != 0 ? -magnitude : magnitude;
 }
 
 class Pen {
@@ -240,18 +226,15 @@ std::vector<Stroke> drawFrame(const FramePacket& packet) {
             int z = 0;
             int s = 0;
             if (op == vg::SVEC) {
-                const int ss =
-                    ((w0 & SVEC_SCALE_LOW) != 0 ? 1 : 0) | ((w0 & SVEC_SCALE_HIGH) != 0 ? 2 : 0);
-                dx = static_cast<float>(w0 & SVEC_MAGNITUDE) *
-                     ((w0 & SVEC_DX_SIGN) != 0 ? -SVEC_UNIT : SVEC_UNIT);
-                dy = static_cast<float>((w0 >> SVEC_DY_SHIFT) & SVEC_MAGNITUDE) *
-                     ((w0 & SIGN) != 0 ? -SVEC_UNIT : SVEC_UNIT);
-                z = (w0 >> SVEC_BRIGHTNESS_SHIFT) & NIBBLE;
-                s = (g + SVEC_EXTRA_SCALE + ss) % SCALE_WRAP;
+                const vg::ShortVector v = vg::shortVectorOf(w0);
+                dx = static_cast<float>(v.dx) * SVEC_UNIT;
+                dy = static_cast<float>(v.dy) * SVEC_UNIT;
+                z = v.brightness;
+                s = (g + SVEC_EXTRA_SCALE + v.scale) % SCALE_WRAP;
             } else {
-                dx = signedComponent(w1);
-                dy = signedComponent(w0);
-                z = w1 >> vg::OPCODE_SHIFT;
+                dx = static_cast<float>(vg::longComponent(w1));
+                dy = static_cast<float>(vg::longComponent(w0));
+                z = vg::highNibble(w1);
                 s = (g + op) % SCALE_WRAP;
             }
             const float factor = s <= MAX_SCALE_SUM ? std::ldexp(1.0f, s - MAX_SCALE_SUM) : 0.0f;
@@ -263,9 +246,9 @@ std::vector<Stroke> drawFrame(const FramePacket& packet) {
             x = nx;
             y = ny;
         } else if (op == vg::LABS) {
-            x = static_cast<float>(w1 & MAGNITUDE);
-            y = static_cast<float>(w0 & MAGNITUDE);
-            g = w1 >> vg::OPCODE_SHIFT;
+            x = static_cast<float>(w1 & vg::MAGNITUDE_MASK);
+            y = static_cast<float>(w0 & vg::MAGNITUDE_MASK);
+            g = vg::highNibble(w1);
         } else if (op == vg::JSRL) {
             x += drawPicture(pen, w0 & vg::ADDRESS_MASK, x, y, g);
         } else if (op == vg::HALT || op == vg::JMPL) {
