@@ -69,6 +69,11 @@ ScriptedHost::ScriptedHost(const std::string& address, std::vector<Step> script,
         throw std::runtime_error("scripted host: cannot bind " + address + ":1979, error " +
                                  std::to_string(error));
     }
+    if (options.peerAddress != 0) {
+        peerKnown_ = true;
+        peerAddress_ = options.peerAddress;
+        peerPort_ = options.peerPort;
+    }
     lastKeys_ = Clock::now();
     nextTick_ = lastKeys_;
     thread_ = std::thread([this] { loop(); });
@@ -101,6 +106,25 @@ void ScriptedHost::interrupt() {
     }
 }
 
+bool ScriptedHost::release() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!peerKnown_ || index_ >= script_.size() || !script_[index_].held) {
+        return false;
+    }
+    const int frames = script_[index_].repeat;
+    for (int i = 0; i < frames; ++i) {
+        sendCurrent();
+    }
+    return true;
+}
+
+bool ScriptedHost::peer(std::uint32_t& address, std::uint16_t& port) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    address = peerAddress_;
+    port = peerPort_;
+    return peerKnown_;
+}
+
 void ScriptedHost::loop() {
     std::vector<std::uint8_t> buffer(RECEIVE_CAPACITY);
     for (;;) {
@@ -130,7 +154,7 @@ void ScriptedHost::loop() {
                     nextTick_ = now + std::chrono::milliseconds(options_.frameIntervalMs);
                 }
             } else if (peerKnown_ && options_.pace == Pace::PerKey && index_ < script_.size() &&
-                       script_[index_].idleMs > 0 &&
+                       script_[index_].idleMs > 0 && !script_[index_].held &&
                        now - lastKeys_ >= std::chrono::milliseconds(script_[index_].idleMs)) {
                 sendCurrent();
                 lastKeys_ = now;
@@ -168,7 +192,9 @@ void ScriptedHost::takeDatagram(const std::uint8_t* bytes, std::size_t length, s
         stepDone_ = true;
     }
     if (options_.pace == Pace::PerKey) {
-        sendCurrent();
+        if (index_ >= script_.size() || !script_[index_].held) {
+            sendCurrent();
+        }
     } else if (firstContact) {
         nextTick_ = lastKeys_;
     }
@@ -179,9 +205,11 @@ void ScriptedHost::sendCurrent() {
         return;
     }
     const Step& current = script_[index_];
-    const std::uint8_t number = current.frameNumber == AUTO
-                                    ? frameCounter_
-                                    : static_cast<std::uint8_t>(current.frameNumber);
+    // frameCounter_ is the number after the previous frame's.
+    const std::uint8_t number =
+        current.frameNumber == AUTO
+            ? static_cast<std::uint8_t>(frameCounter_ - 1 + current.numberStep)
+            : static_cast<std::uint8_t>(current.frameNumber);
     frameCounter_ = static_cast<std::uint8_t>(number + 1);
     FramePacket packet = current.packet;
     packet.frameNumber = number;
@@ -189,7 +217,7 @@ void ScriptedHost::sendCurrent() {
 
     const void* data = &packet;
     std::size_t length = sizeof packet;
-    if (!current.raw.empty()) {
+    if (!current.raw.empty() || current.sendRaw) {
         data = current.raw.data();
         length = current.raw.size();
     }
@@ -244,6 +272,14 @@ bool ScriptedHost::waitForReceived(std::size_t count, std::chrono::milliseconds 
 bool ScriptedHost::waitForStep(std::size_t index, std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return index_ >= index; });
+}
+
+bool ScriptedHost::waitForKeysInStep(std::size_t index, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] {
+        return std::any_of(received_.begin(), received_.end(),
+                           [&](const Received& r) { return r.valid() && r.step == index; });
+    });
 }
 
 namespace screens {

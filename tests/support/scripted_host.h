@@ -32,6 +32,7 @@ struct Step {
     int ping = AUTO;                // 0..255: this ping; AUTO: the newest key datagram's ping
     int repeat = 1;                 // frames of this step when there is no `respond`
     std::vector<std::uint8_t> raw;  // not empty: these bytes go out instead of the packet
+    bool sendRaw = false;           // true: `raw` goes out even when empty (0 bytes)
     // Called with every valid key datagram that arrives while this step is current, before
     // the reply; it may rewrite `packet` (later frames of the step keep the change). The
     // step ends with the frame sent after it first returns true; `repeat` is then ignored.
@@ -40,6 +41,13 @@ struct Step {
     // Per-key pace only: the step's frame is sent again whenever no key datagram came for
     // this many ms (0: never), for bot code that receives without sending first.
     int idleMs = 0;
+    // With AUTO numbering: each frame's number is the previous frame's plus this (modulo
+    // 256): 1 counts on, 0 repeats the number, a negative value goes back, more skips.
+    int numberStep = 1;
+    // Per-key pace only: key datagrams are taken in but not answered; release() then sends
+    // the step's `repeat` frames back to back, a burst, and the script moves on. A held step
+    // must not be the last one of a script that repeats its last step.
+    bool held = false;
 };
 
 // A step showing the list written so far.
@@ -60,6 +68,11 @@ struct Options {
     // An address still held by another run of the same test (another build directory) is
     // waited for this long before the host gives up.
     int bindWaitMs = 60000;
+    // Not 0: the peer known from the start (network-order address, host-order port), as a
+    // host that restarts and still knows its player; frames of a step with idleMs then go
+    // out before any key datagram arrived.
+    std::uint32_t peerAddress = 0;
+    std::uint16_t peerPort = 0;
 };
 
 // A datagram the host received. Only 8-byte datagrams are taken in as key datagrams
@@ -91,6 +104,11 @@ public:
     // Sends the peer a 1-byte datagram, which ends a bot's receive with an error: a test's
     // way out when the bot waits for a frame that will not come.
     void interrupt();
+    // Sends the frames of the current held step as one burst; false when no held step is
+    // current.
+    bool release();
+    // The peer's network-order address and host-order port; false while none is known.
+    bool peer(std::uint32_t& address, std::uint16_t& port) const;
 
     std::vector<Received> received() const;
     // The valid key datagrams only, in arrival order.
@@ -102,6 +120,8 @@ public:
     bool waitForReceived(std::size_t count, std::chrono::milliseconds timeout) const;
     // Waits until the script reached step `index` (or passed it), or the timeout passed.
     bool waitForStep(std::size_t index, std::chrono::milliseconds timeout) const;
+    // Waits until a valid key datagram arrived while step `index` was current.
+    bool waitForKeysInStep(std::size_t index, std::chrono::milliseconds timeout) const;
 
     const std::string& address() const { return address_; }
 
