@@ -174,9 +174,9 @@ TEST(HostileHost, WrongSizedFrameEndsTheRunWithTheReceiveError) {
             const int expectedCode = size > FRAME_PACKET_SIZE ? tooLong : 0;
             EXPECT_EQ(std::stoi(match[1].str()), expectedCode) << label;
             EXPECT_EQ(bot.out(), "") << label;
-            const std::vector<int> counts = keysPerStep(host, wrongStep + 1);
-            EXPECT_EQ(counts[wrongStep], 1) << label;
-            EXPECT_EQ(counts[wrongStep + 1], 0) << label << ": sent after the failure";
+            // The wrong frame answered one key datagram; the host repeats it, so any
+            // datagram sent after the failure would show here too.
+            EXPECT_EQ(keysPerStep(host, wrongStep)[wrongStep], 1) << label;
         }
     }
 }
@@ -408,10 +408,10 @@ TEST(HostileHost, SilentHostLeavesTheBotWaitingUntilSigterm) {
     waitForState(bot, 'S');
     const std::size_t received = host.received().size();
     const long before = bot.cpuTicks();
+    ASSERT_GE(before, 0);
     const auto waitTime = milliseconds(2000);
     std::this_thread::sleep_for(waitTime);
     const long used = bot.cpuTicks() - before;
-    ASSERT_GE(before, 0);
     // A tenth of the time at most; a busy loop would take all of it.
     EXPECT_LE(used, testhost::PROC_TICKS_PER_SECOND * waitTime.count() / 1000 / 10);
     EXPECT_EQ(bot.state(), 'S');
@@ -454,7 +454,9 @@ TEST(HostileHost, RestartedHostIsPlayedOn) {
         const std::size_t firstPlay = addPlay(second, 60);
         const std::size_t endPlay = second.size();
         addEnding(second);
-        second.front().idleMs = 20;  // nobody has sent it keys yet
+        // Nobody has sent this host keys yet, so its first frame goes out unasked; the
+        // pause is long enough that a slow turn of the bot never makes it send again.
+        second.front().idleMs = 200;
         ScriptedHost host("127.0.0.168", second, restarted);
 
         EXPECT_EQ(bot.wait(STEP_TIMEOUT), 0) << label << ": " << bot.err();
