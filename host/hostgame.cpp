@@ -395,6 +395,7 @@ void HostGame::controlShip(bool fireEdge) {
 
     if ((keys & keys::HYPERSPACE) != 0) {
         ship.state = ShipState::HYPERSPACE;
+        ++record.hyperspaceJumps;
         ship.countdown = HYPERSPACE_FRAMES;
         ship.vx = ship.vy = 0;
         const int xHigh =

@@ -130,7 +130,8 @@ struct GameRecord {
     int saucersDestroyed = 0;    // by the player's shots or by ramming
     int asteroidsDestroyed = 0;  // by the player's shots or by ramming
     int shotsFired = 0;
-    int hits = 0;  // player shots that hit an asteroid or the saucer
+    int hits = 0;             // player shots that hit an asteroid or the saucer
+    int hyperspaceJumps = 0;  // hyperspace presses taken: the ship left the screen
     bool finished = false;
     std::string ended;     // "ships", "time limit" or "interrupted"
     std::string initials;  // entered into the high-score table; empty: none

@@ -389,10 +389,10 @@ std::string summaryText(const HostOptions& options, const std::vector<GameRecord
         std::snprintf(line, sizeof line,
                       "game %d: seed %" PRIu64 ", score %" PRIu64
                       ", frames %d, ships lost %d, waves %d, saucers destroyed %d, asteroids "
-                      "destroyed %d, shots fired %d, hits %d, ended: %s",
+                      "destroyed %d, shots fired %d, hits %d, hyperspace jumps %d, ended: %s",
                       g.number, options.seed, g.score, g.frames, g.shipsLost, g.waves,
                       g.saucersDestroyed, g.asteroidsDestroyed, g.shotsFired, g.hits,
-                      g.ended.c_str());
+                      g.hyperspaceJumps, g.ended.c_str());
         out += line;
         out += g.initials.empty() ? "\n" : ", initials '" + g.initials + "'\n";
     }
@@ -416,8 +416,10 @@ std::string summaryJson(const HostOptions& options, const std::vector<GameRecord
                ", \"saucersDestroyed\": " + std::to_string(g.saucersDestroyed) +
                ", \"asteroidsDestroyed\": " + std::to_string(g.asteroidsDestroyed) +
                ", \"shotsFired\": " + std::to_string(g.shotsFired) +
-               ", \"hits\": " + std::to_string(g.hits) + ", \"ended\": " + jsonString(g.ended) +
-               ", \"initials\": " + jsonString(g.initials) + "}";
+               ", \"hits\": " + std::to_string(g.hits) +
+               ", \"hyperspaceJumps\": " + std::to_string(g.hyperspaceJumps) +
+               ", \"ended\": " + jsonString(g.ended) + ", \"initials\": " + jsonString(g.initials) +
+               "}";
     }
     out += games.empty() ? "]\n}\n" : "\n  ]\n}\n";
     return out;

@@ -88,19 +88,21 @@ TEST(HostOptions, SummaryAsTextAndJson) {
     g.asteroidsDestroyed = 54;
     g.shotsFired = 105;
     g.hits = 55;
+    g.hyperspaceJumps = 4;
     g.ended = "time limit";
     g.initials = "KPZ";
     EXPECT_EQ(summaryText(o, {g}),
               "felshost summary: 1 game(s), seed 3, lockstep\n"
               "game 1: seed 3, score 104200, frames 1992, ships lost 2, waves 3, saucers "
-              "destroyed 1, asteroids destroyed 54, shots fired 105, hits 55, ended: time "
-              "limit, initials 'KPZ'\n");
+              "destroyed 1, asteroids destroyed 54, shots fired 105, hits 55, hyperspace jumps "
+              "4, ended: time limit, initials 'KPZ'\n");
     EXPECT_EQ(summaryJson(o, {g}),
               "{\n  \"seed\": 3,\n  \"lockstep\": true,\n  \"games\": [\n"
               "    {\"game\": 1, \"seed\": 3, \"gameSeed\": 77, \"score\": 104200, \"frames\": "
               "1992, \"shipsLost\": 2, \"waves\": 3, \"saucersDestroyed\": 1, "
-              "\"asteroidsDestroyed\": 54, \"shotsFired\": 105, \"hits\": 55, \"ended\": "
-              "\"time limit\", \"initials\": \"KPZ\"}\n  ]\n}\n");
+              "\"asteroidsDestroyed\": 54, \"shotsFired\": 105, \"hits\": 55, "
+              "\"hyperspaceJumps\": 4, \"ended\": \"time limit\", \"initials\": \"KPZ\"}\n  "
+              "]\n}\n");
     EXPECT_EQ(summaryJson(o, {}), "{\n  \"seed\": 3,\n  \"lockstep\": true,\n  \"games\": []\n}\n");
 }
 

@@ -428,6 +428,23 @@ TEST(HostRules, HyperspaceReturnsAfter48FramesInsideTheLimits) {
     EXPECT_EQ(game.objects.ship.state, ShipState::ALIVE);
 }
 
+// A held key jumps again only once the ship is back; the start delay takes no jump.
+TEST(HostRules, HyperspaceJumpsCountTheDepartures) {
+    HostGame game{HostSettings()};
+    game.step(START);
+    steps(game, START_DELAY, HYPER);
+    EXPECT_EQ(game.record.hyperspaceJumps, 0) << "start delay";
+    clearField(game);
+    game.step(HYPER);
+    EXPECT_EQ(game.record.hyperspaceJumps, 1);
+    game.objects.ship.hyperspaceFails = false;
+    steps(game, 48, HYPER);  // the countdown, and back on the last frame
+    EXPECT_EQ(game.record.hyperspaceJumps, 1) << "held through the countdown";
+    ASSERT_EQ(game.objects.ship.state, ShipState::ALIVE);
+    game.step(HYPER);
+    EXPECT_EQ(game.record.hyperspaceJumps, 2);
+}
+
 TEST(HostRules, HyperspaceFailsOftenAmongFewAsteroidsAndNeverAmongMany) {
     struct Case {
         int asteroids;
