@@ -12,9 +12,13 @@ namespace {
 const int BYTE_BITS = 8;
 
 // The frame a benchmark decodes: the only frame of a one-frame excerpt, or in the busy
-// excerpt the busy frame after its warm-up.
+// excerpt the busy frame after its warm-up (checked to be busy still).
 int frameIndex(const std::string& file) {
-    return file == bench::BUSY_FILE ? bench::BUSY_WARMUP_FRAMES : 0;
+    if (file != bench::BUSY_FILE) {
+        return 0;
+    }
+    bench::busyFrame();
+    return bench::BUSY_WARMUP_FRAMES;
 }
 
 // Decodes the same frame again and again. The warm-up frames (and from the second pass on,

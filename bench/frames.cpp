@@ -59,6 +59,33 @@ const std::vector<FramePacket>& loadFrames(const std::string& file) {
     return found->second;
 }
 
+bool isBusy(const GameStatus& s) {
+    return s.state == GameStatus::STATE_PLAYING && s.ship.IsPresent() &&
+           s.asteroidCount >= BUSY_MIN_ASTEROIDS && s.saucer.IsPresent() && s.shotCount > 0 &&
+           s.explosionCount > 0;
+}
+
+const FramePacket& busyFrame() {
+    const std::vector<FramePacket>& frames = loadFrames(BUSY_FILE);
+    if (frames.size() <= static_cast<std::size_t>(BUSY_WARMUP_FRAMES)) {
+        throw std::runtime_error(std::string(BUSY_FILE) + ": fewer frames than the warm-up");
+    }
+    static bool checked = false;
+    if (!checked) {
+        Bot bot;
+        for (int i = 0; i <= BUSY_WARMUP_FRAMES; ++i) {
+            bot.decode(frames[static_cast<std::size_t>(i)]);
+        }
+        if (!isBusy(bot.status())) {
+            throw std::runtime_error(std::string(BUSY_FILE) +
+                                     ": the busy frame does not decode as busy; run "
+                                     "bench/make-data.sh");
+        }
+        checked = true;
+    }
+    return frames[BUSY_WARMUP_FRAMES];
+}
+
 void resetPlayer() {
     gameMode = 0;
     muzzleHot = 0;

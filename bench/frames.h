@@ -20,6 +20,11 @@ const char BUSY_FILE[] = "busy.rec";        // warm-up frames, then the busy seq
 // busy.rec: this many frames lead up to the busy frame, which opens the busy sequence.
 const int BUSY_WARMUP_FRAMES = 16;
 
+// What makes the busy frame busy, as the decoder reads it: in play with the ship, 20 or
+// more asteroids, a saucer, shots and explosions.
+const std::uint32_t BUSY_MIN_ASTEROIDS = 20;
+bool isBusy(const GameStatus& status);
+
 // The directory of the excerpts: FELSBOT_BENCH_DATA from the environment, else the
 // source tree's bench/data.
 std::string dataDirectory();
@@ -27,6 +32,10 @@ std::string dataDirectory();
 // The frame datagrams of a recording in the data directory, in file order, read once and
 // kept; throws std::runtime_error naming the file and the fault.
 const std::vector<FramePacket>& loadFrames(const std::string& file);
+
+// The busy frame of busy.rec after its warm-up; throws std::runtime_error when the frame
+// no longer decodes as busy (the data or the decoder changed: run bench/make-data.sh).
+const FramePacket& busyFrame();
 
 // Puts the example player's globals and task schedule back to the start of a game.
 void resetPlayer();

@@ -11,7 +11,6 @@
 
 namespace {
 
-const std::uint32_t BUSY_MIN_ASTEROIDS = 20;
 const std::uint32_t QUIET_MAX_ASTEROIDS = 4;
 const int BUSY_SEQUENCE_FRAMES = 120;  // frames of the whole-turn benchmark, busy frame first
 
@@ -22,11 +21,6 @@ bool inPlay(const GameStatus& s) {
 bool isQuiet(const GameStatus& s) {
     return inPlay(s) && s.asteroidCount > 0 && s.asteroidCount <= QUIET_MAX_ASTEROIDS &&
            !s.saucer.IsPresent() && s.shotCount == 0 && s.explosionCount == 0;
-}
-
-bool isBusy(const GameStatus& s) {
-    return inPlay(s) && s.asteroidCount >= BUSY_MIN_ASTEROIDS && s.saucer.IsPresent() &&
-           s.shotCount > 0 && s.explosionCount > 0;
 }
 
 bool isLetterEntry(const GameStatus& s) {
@@ -60,7 +54,7 @@ Choice choose(const std::vector<host::Record>& frames) {
         if (choice.letters < 0 && isLetterEntry(s)) {
             choice.letters = index;
         }
-        if (choice.busy < 0 && isBusy(s) && index >= bench::BUSY_WARMUP_FRAMES &&
+        if (choice.busy < 0 && bench::isBusy(s) && index >= bench::BUSY_WARMUP_FRAMES &&
             index + BUSY_SEQUENCE_FRAMES <= static_cast<long>(frames.size())) {
             choice.busy = index;
         }

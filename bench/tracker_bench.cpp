@@ -41,6 +41,7 @@ void freshObjects(const GameStatus& s, ObjectManager& asteroids, ObjectManager& 
 // it. Copying those in and making the new objects is left out of the time (manual timing).
 void TrackerUpdate(benchmark::State& state) {
     try {
+        bench::busyFrame();  // checks the data
         const std::vector<FramePacket>& frames = bench::loadFrames(bench::BUSY_FILE);
         bench::Bot bot;
         for (int i = 0; i < bench::BUSY_WARMUP_FRAMES; ++i) {
@@ -83,6 +84,7 @@ void TrackerUpdate(benchmark::State& state) {
 // the values, only on how many objects there are.
 void MotionUpdate(benchmark::State& state) {
     try {
+        bench::busyFrame();  // checks the data
         const std::vector<FramePacket>& frames = bench::loadFrames(bench::BUSY_FILE);
         bench::Bot bot;
         for (int i = 0; i <= bench::BUSY_WARMUP_FRAMES; ++i) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <stdexcept>
 
 #include "frames.h"
 
@@ -52,6 +51,7 @@ struct PlayerState {
 // key actions are due at once and leave no trace.
 void MakeTurn(benchmark::State& state) {
     try {
+        bench::busyFrame();  // checks the data
         const std::vector<FramePacket>& frames = bench::loadFrames(bench::BUSY_FILE);
         bench::Bot bot;
         for (int i = 0; i < bench::BUSY_WARMUP_FRAMES; ++i) {
@@ -80,11 +80,9 @@ void MakeTurn(benchmark::State& state) {
 // end of the sequence a fresh bot is warmed up on the warm-up frames, outside the time.
 void WholeTurn(benchmark::State& state) {
     try {
+        bench::busyFrame();  // checks the data
         const std::vector<FramePacket>& frames = bench::loadFrames(bench::BUSY_FILE);
         const std::size_t first = bench::BUSY_WARMUP_FRAMES;
-        if (frames.size() <= first) {
-            throw std::runtime_error(std::string(bench::BUSY_FILE) + ": no busy sequence");
-        }
         std::unique_ptr<bench::Bot> bot;
         std::size_t next = frames.size();
         std::uint64_t asteroids = 0;
