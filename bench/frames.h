@@ -1,5 +1,5 @@
-// The benchmarks' frames: recording excerpts of the simulated host kept in bench/data,
-// read into frame datagrams, and the bot's state reset between measured runs.
+// The benchmarks' frames (recording excerpts of the simulated host kept in bench/data,
+// read into frame datagrams) and the bot that is fed with them as its run loop would.
 #pragma once
 
 #include <memory>
@@ -60,9 +60,9 @@ public:
 
 private:
     Connection connection_;  // the decoder needs one; it only binds an ephemeral socket
+    ExamplePlayer player_;
     std::unique_ptr<Game> game_;
     std::unique_ptr<GameStatus> status_;
-    ExamplePlayer player_;
     KeysPacket keys_;
     bool first_ = true;
     int turnCounter_ = 1;

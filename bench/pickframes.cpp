@@ -2,7 +2,9 @@
 // chosen by what the bot's decoder reads from them, so a changed game cannot shift them
 // silently. Usage: benchpick RECORDING OUTDIR
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framedump.h"
@@ -33,41 +35,42 @@ struct Choice {
     long letters = -1;
 };
 
-// Decodes every frame in order, as the bot would, and notes the first frame of each kind.
-// The busy frame must be preceded by the warm-up frames and followed by the sequence, all
-// in play and without a lost frame.
+// Decodes every frame in order, as the bot would, and takes the first frame of each kind;
+// the busy frame must also have the warm-up frames before it and the sequence from it on
+// in play, without a lost frame.
 Choice choose(const std::vector<host::Record>& frames) {
     Choice choice;
     dump::Decoder decoder;
+    const long count = static_cast<long>(frames.size());
     std::vector<bool> steadyPlay(frames.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) {
+    std::vector<bool> busy(frames.size());
+    for (long i = 0; i < count; ++i) {
+        const host::Record& record = frames[static_cast<std::size_t>(i)];
         FramePacket packet;
-        std::copy(frames[i].bytes.begin(), frames[i].bytes.end(),
-                  reinterpret_cast<std::uint8_t*>(&packet));
+        std::memcpy(&packet, record.bytes.data(), sizeof packet);
         decoder.decode(packet);
         const GameStatus& s = decoder.status();
-        steadyPlay[i] = s.state == GameStatus::STATE_PLAYING && decoder.lostFrames() == 0;
-        const long index = static_cast<long>(i);
+        steadyPlay[static_cast<std::size_t>(i)] =
+            s.state == GameStatus::STATE_PLAYING && decoder.lostFrames() == 0;
+        busy[static_cast<std::size_t>(i)] = bench::isBusy(s);
         if (choice.quiet < 0 && isQuiet(s)) {
-            choice.quiet = index;
+            choice.quiet = i;
         }
         if (choice.letters < 0 && isLetterEntry(s)) {
-            choice.letters = index;
-        }
-        if (choice.busy < 0 && bench::isBusy(s) && index >= bench::BUSY_WARMUP_FRAMES &&
-            index + BUSY_SEQUENCE_FRAMES <= static_cast<long>(frames.size())) {
-            choice.busy = index;
+            choice.letters = i;
         }
     }
-    if (choice.busy >= 0) {
-        for (long i = choice.busy - bench::BUSY_WARMUP_FRAMES;
-             i < choice.busy + BUSY_SEQUENCE_FRAMES; ++i) {
-            if (!steadyPlay[static_cast<std::size_t>(i)]) {
-                std::fprintf(stderr,
-                             "benchpick: frame %ld near the busy frame is not steady play\n", i);
-                choice.busy = -1;
-                break;
-            }
+    for (long b = bench::BUSY_WARMUP_FRAMES; b + BUSY_SEQUENCE_FRAMES <= count; ++b) {
+        if (!busy[static_cast<std::size_t>(b)]) {
+            continue;
+        }
+        bool steady = true;
+        for (long i = b - bench::BUSY_WARMUP_FRAMES; i < b + BUSY_SEQUENCE_FRAMES; ++i) {
+            steady = steady && steadyPlay[static_cast<std::size_t>(i)];
+        }
+        if (steady) {
+            choice.busy = b;
+            break;
         }
     }
     return choice;
