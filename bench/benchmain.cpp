@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,14 @@ public:
     void Finalize() override {
         std::ostream& out = GetOutputStream();
         bool header = false;
+        std::set<std::string> names;
         for (const auto& entry : runsNs_) {
-            const std::string& name = entry.first;
+            names.insert(entry.first);
+        }
+        for (const auto& entry : medianNs_) {
+            names.insert(entry.first);
+        }
+        for (const std::string& name : names) {
             if (name.compare(0, std::strlen(DECODE_PREFIX), DECODE_PREFIX) != 0) {
                 continue;
             }
