@@ -1,77 +1,12 @@
-// Program entry: reads the host address and game count from the command line, opens the
-// link and plays the games one after another; a fatal error ends the run with one line.
-#include <climits>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
-
-#include "connection.h"
+// Program entry: the bot's player on the shared command line (host address, game count).
+#include "commandline.h"
 #include "exampleplayer.h"
-#include "game.h"
-#include "output.h"
 
 namespace {
-
-const char* const DEFAULT_ADDRESS = "127.0.0.1";
 const char* const USAGE_TEXT = "Aufruf: felsbot <IP-Adresse> /n[Anzahl]\n";
-const std::uint32_t UNLIMITED = std::numeric_limits<std::uint32_t>::max();
-const int EXIT_USAGE = 1;
-const int EXIT_FATAL = 1;  // a failed run must not look like success to a calling script
-
-bool isOption(const char* argument, char letter) {
-    return (argument[0] == '-' || argument[0] == '/') && argument[1] == letter;
-}
-
-// atoi of the text, but without its undefined behaviour on overflow: values beyond the
-// range of int are held at its limits. A negative count wraps to a very large one.
-std::uint32_t parseCount(const char* text) {
-    long long value = std::strtoll(text, nullptr, 10);
-    if (value > INT_MAX) {
-        value = INT_MAX;
-    } else if (value < INT_MIN) {
-        value = INT_MIN;
-    }
-    return static_cast<std::uint32_t>(static_cast<int>(value));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::uint32_t gameCount = UNLIMITED;
-    int addressIndex = 0;
-    const int arguments = argc - 1;
-    if (arguments >= 1) {
-        if (arguments >= 2) {
-            if (isOption(argv[2], 'n')) {
-                gameCount = parseCount(argv[2] + 2);
-                addressIndex = 1;
-            }
-        } else if (isOption(argv[1], 'n')) {
-            gameCount = parseCount(argv[1] + 2);
-        } else {
-            addressIndex = 1;
-        }
-        if (arguments >= 3 || isOption(argv[1], '?') || isOption(argv[1], 'h')) {
-            std::fputs(USAGE_TEXT, stderr);
-            return EXIT_USAGE;
-        }
-    }
-    const char* const address = addressIndex == 0 ? DEFAULT_ADDRESS : argv[addressIndex];
-
-    try {
-        Connection connection(address);
-        ExamplePlayer player;
-        Game game(connection, &player);
-        for (std::uint32_t i = 0; i < gameCount; ++i) {
-            game.Run(UNLIMITED);
-        }
-    } catch (const connection_error& error) {
-        OutputError(error.what());
-        return EXIT_FATAL;
-    } catch (...) {
-        OutputError("Unerwarteter Fehler.");
-        return EXIT_FATAL;
-    }
-    return 0;
+    ExamplePlayer player;
+    return PlayFromCommandLine(argc, argv, player, USAGE_TEXT);
 }
