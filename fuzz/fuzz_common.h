@@ -1,0 +1,60 @@
+// Shared pieces of the fuzz targets: a frame datagram cut from the fuzzer's bytes, a quiet
+// standard output, and a fresh player and heading model for every input.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "connection.h"
+#include "exampleplayer.h"
+#include "gameobject.h"
+
+namespace fuzz {
+
+// The bytes as one frame datagram: cut at 1026 bytes, padded with zeros.
+inline FramePacket frameFrom(const std::uint8_t* data, std::size_t size) {
+    FramePacket packet;
+    std::uint8_t bytes[FRAME_PACKET_SIZE] = {};
+    std::memcpy(bytes, data, std::min<std::size_t>(size, sizeof bytes));
+    std::memcpy(&packet, bytes, sizeof packet);
+    return packet;
+}
+
+// The player's calibration and hyperspace lines go to standard output at fuzzing speed;
+// libFuzzer reports on standard error, so standard output is dropped.
+inline void silenceStdout() {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
+        std::fclose(stdout);
+    }
+}
+
+// The player keeps its state in globals from turn to turn; each input starts from the
+// state of a fresh run, so an input behaves the same whatever ran before it.
+inline void resetPlayer() {
+    gameMode = 0;
+    muzzleHot = 0;
+    calibration_counter = 0;
+    memorize_rotations = 0;
+    saucer_alarm = false;
+    movement_sequence = -1;
+    for (Task& task : Schedule.tasks) {
+        delete task.object;
+    }
+    Schedule.tasks.clear();
+    Schedule.currentFrame = 0;
+    Schedule.asteroidManager = nullptr;
+    Schedule.shotManager = nullptr;
+    Schedule.packet = nullptr;
+    initialize_winkelbyte();
+}
+
+// The decoder needs a link; it is never used for sending, one is opened per process.
+inline Connection& connection() {
+    static Connection link("127.0.0.1");
+    return link;
+}
+
+}  // namespace fuzz
