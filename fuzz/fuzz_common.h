@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "connection.h"
 #include "exampleplayer.h"
 #include "gameobject.h"
+#include "gamestatus.h"
 
 namespace fuzz {
 
@@ -49,6 +51,30 @@ inline void resetPlayer() {
     Schedule.shotManager = nullptr;
     Schedule.packet = nullptr;
     initialize_winkelbyte();
+}
+
+// What every decoded frame must satisfy, whatever the bytes were: the counts match the
+// arrays and the trackers were handed exactly the frame's objects.
+inline void checkDecoded(const GameStatus& status) {
+    const bool sane =
+        status.state >= GameStatus::STATE_UNKNOWN && status.state <= GameStatus::STATE_HIGHSCORE &&
+        status.asteroidCount <= static_cast<std::uint32_t>(MAX_ASTEROIDS) &&
+        status.shotCount <= static_cast<std::uint32_t>(MAX_SHOTS) &&
+        status.explosionCount <= static_cast<std::uint32_t>(MAX_EXPLOSIONS) &&
+        status.largeAsteroidCount + status.mediumAsteroidCount + status.smallAsteroidCount ==
+            status.asteroidCount &&
+        status.asteroidManager.count() == status.asteroidCount &&
+        status.shotManager.count() == status.shotCount;
+    if (!sane) {
+        std::abort();
+    }
+}
+
+// The keys of a turn: the always-set bit is set, and never both rotation keys.
+inline void checkKeys(const KeysPacket& keys) {
+    if ((keys.keys & KeysPacket::KEYS_RELEASED) == 0 || (keys.left() && keys.right())) {
+        std::abort();
+    }
 }
 
 // The decoder needs a link; it is never used for sending, one is opened per process.

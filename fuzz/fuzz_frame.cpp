@@ -21,11 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GameStatus status;
     status.frameno = packet.frameNumber;
     game.InterpretScreen(packet, status);
+    fuzz::checkDecoded(status);
     updateMotion(status, 0);
     KeysPacket keys;
     keys.clear();
     status.turn = 1;
     player.MakeTurn(status, keys);
+    fuzz::checkKeys(keys);
     fuzz::resetPlayer();  // the schedule may hold a predicted shot
     return 0;
 }

@@ -51,10 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected = packet.frameNumber;
 
         game.InterpretScreen(packet, status);
+        fuzz::checkDecoded(status);
         updateMotion(status, lost);
         status.turn = static_cast<std::int32_t>(frames + 1);
         keys.clear();
         player.MakeTurn(status, keys);
+        fuzz::checkKeys(keys);
         game.hyperspacePressed = keys.hyperspace();
     }
     fuzz::resetPlayer();
