@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "connection.h"
+#include "displaylist.h"
 #include "exampleplayer.h"
 #include "gameobject.h"
 #include "gamestatus.h"
@@ -54,8 +55,10 @@ inline void resetPlayer() {
 }
 
 // What every decoded frame must satisfy, whatever the bytes were: the counts match the
-// arrays and the trackers were handed exactly the frame's objects.
-inline void checkDecoded(const GameStatus& status) {
+// arrays and the trackers were handed exactly the frame's objects (a frame that is not a
+// display list leaves the trackers as they were).
+inline void checkDecoded(const FramePacket& packet, const GameStatus& status) {
+    const bool decoded = vg::isDisplayList(packet);
     const bool sane =
         status.state >= GameStatus::STATE_UNKNOWN && status.state <= GameStatus::STATE_HIGHSCORE &&
         status.asteroidCount <= static_cast<std::uint32_t>(MAX_ASTEROIDS) &&
@@ -63,8 +66,8 @@ inline void checkDecoded(const GameStatus& status) {
         status.explosionCount <= static_cast<std::uint32_t>(MAX_EXPLOSIONS) &&
         status.largeAsteroidCount + status.mediumAsteroidCount + status.smallAsteroidCount ==
             status.asteroidCount &&
-        status.asteroidManager.count() == status.asteroidCount &&
-        status.shotManager.count() == status.shotCount;
+        (!decoded || (status.asteroidManager.count() == status.asteroidCount &&
+                      status.shotManager.count() == status.shotCount));
     if (!sane) {
         std::abort();
     }

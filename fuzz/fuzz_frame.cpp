@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GameStatus status;
     status.frameno = packet.frameNumber;
     game.InterpretScreen(packet, status);
-    fuzz::checkDecoded(status);
+    fuzz::checkDecoded(packet, status);
     updateMotion(status, 0);
     KeysPacket keys;
     keys.clear();

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected = packet.frameNumber;
 
         game.InterpretScreen(packet, status);
-        fuzz::checkDecoded(status);
+        fuzz::checkDecoded(packet, status);
         updateMotion(status, lost);
         status.turn = static_cast<std::int32_t>(frames + 1);
         keys.clear();
