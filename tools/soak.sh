@@ -123,6 +123,7 @@ if [ "$run_rss" -eq 1 ]; then
     sleep 0.2
     botpid=$(cat "/proc/$bot/task/$bot/children" 2>/dev/null | cut -d' ' -f1)
     botpid=${botpid:-$bot}
+    echo "soak.sh: sampling $(cat "/proc/$botpid/comm" 2>/dev/null || echo '?') (pid $botpid)"
     while kill -0 "$bot" 2>/dev/null; do
         rss=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$botpid/status" 2>/dev/null || true)
         game=$(grep -o 'game [0-9]*' "$logs/rss.host.err" 2>/dev/null | tail -1 | cut -d' ' -f2 || true)
