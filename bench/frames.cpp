@@ -86,27 +86,14 @@ const FramePacket& busyFrame() {
     return frames[BUSY_WARMUP_FRAMES];
 }
 
-void resetPlayer() {
-    gameMode = 0;
-    muzzleHot = 0;
-    calibration_counter = 0;
-    memorize_rotations = 0;
-    saucer_alarm = false;
-    movement_sequence = -1;
-    dropTasks();
-}
-
 void dropTasks() {
-    // Pending new-object tasks own their objects.
-    for (Task& task : Schedule.tasks) {
-        delete task.object;
-    }
-    Schedule.tasks.clear();
+    // MakeTurn connects the schedule again on every turn.
+    Schedule.clear();
 }
 
 Bot::Bot()
     : connection_("127.0.0.1"), game_(new Game(connection_, &player_)), status_(new GameStatus()) {
-    resetPlayer();
+    ResetPlayerGlobals();
     initialize_winkelbyte();
 }
 

@@ -37,8 +37,6 @@ const std::vector<FramePacket>& loadFrames(const std::string& file);
 // no longer decodes as busy (the data or the decoder changed: run bench/make-data.sh).
 const FramePacket& busyFrame();
 
-// Puts the example player's globals and task schedule back to the start of a game.
-void resetPlayer();
 // Drops the player's pending tasks (and the objects they own).
 void dropTasks();
 

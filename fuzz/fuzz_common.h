@@ -37,20 +37,7 @@ inline void silenceStdout() {
 // The player keeps its state in globals from turn to turn; each input starts from the
 // state of a fresh run, so an input behaves the same whatever ran before it.
 inline void resetPlayer() {
-    gameMode = 0;
-    muzzleHot = 0;
-    calibration_counter = 0;
-    memorize_rotations = 0;
-    saucer_alarm = false;
-    movement_sequence = -1;
-    for (Task& task : Schedule.tasks) {
-        delete task.object;
-    }
-    Schedule.tasks.clear();
-    Schedule.currentFrame = 0;
-    Schedule.asteroidManager = nullptr;
-    Schedule.shotManager = nullptr;
-    Schedule.packet = nullptr;
+    ResetPlayerGlobals();
     initialize_winkelbyte();
 }
 

@@ -17,6 +17,16 @@ bool saucer_alarm = false;
 TaskList Schedule;
 int movement_sequence = -1;
 
+void ResetPlayerGlobals() {
+    gameMode = 0;
+    muzzleHot = 0;
+    calibration_counter = 0;
+    memorize_rotations = 0;
+    saucer_alarm = false;
+    Schedule.clear();
+    movement_sequence = -1;
+}
+
 namespace {
 
 const int START_PRIORITY = -1000000;

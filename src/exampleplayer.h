@@ -40,3 +40,7 @@ extern int memorize_rotations;   // net heading steps planned since last cleared
 extern bool saucer_alarm;        // saucer shots may still be in flight
 extern TaskList Schedule;
 extern int movement_sequence;  // step of the move-to-centre sequence, -1 to 2
+
+// Puts the globals above back to their values at program start (the schedule emptied), for
+// programs that run the player on unrelated inputs one after another.
+void ResetPlayerGlobals();

@@ -53,6 +53,17 @@ TaskList::~TaskList() {
     }
 }
 
+void TaskList::clear() {
+    for (Task& task : tasks) {
+        dropObject(task);
+    }
+    tasks.clear();
+    currentFrame = 0;
+    asteroidManager = nullptr;
+    shotManager = nullptr;
+    packet = nullptr;
+}
+
 void TaskList::connect(GameStatus* status, ObjectManager* asteroids, ObjectManager* shots,
                        KeysPacket* keys) {
     currentFrame = status->frameno;

@@ -29,6 +29,9 @@ public:
     TaskList();
     // Destroys the objects of new-object tasks that were never executed.
     ~TaskList();
+    // Back to the state of a new list: pending tasks dropped (their objects destroyed),
+    // nothing connected, frame 0.
+    void clear();
     TaskList(const TaskList&) = delete;
     TaskList& operator=(const TaskList&) = delete;
 

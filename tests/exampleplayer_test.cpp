@@ -22,28 +22,15 @@ const int THRUST = KeysPacket::KEY_THRUST;
 const int LEFT = KeysPacket::KEY_LEFT;
 const Vector2 MIDDLE(500.0f, 500.0f);
 
-// Drops every pending task and its object: the schedule is a global that outlives tests.
-void emptySchedule() {
-    for (Task& task : Schedule.tasks) {
-        delete task.object;
-    }
-    Schedule.tasks.clear();
-}
-
+// The player lives in globals that outlive each test: every test starts from them reset.
 class ExamplePlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gameMode = 0;
-        muzzleHot = 0;
-        calibration_counter = 0;
-        memorize_rotations = 0;
-        saucer_alarm = false;
-        movement_sequence = -1;
-        emptySchedule();
+        ResetPlayerGlobals();
         initialize_winkelbyte();
         status.frameno = FIRST_FRAME;
     }
-    void TearDown() override { emptySchedule(); }
+    void TearDown() override { Schedule.clear(); }
 
     // The ship drawn pointing along +x, which is heading count 0.
     void placeShip(Vector2 at, Vector2 velocity = Vector2()) {

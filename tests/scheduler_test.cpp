@@ -175,4 +175,19 @@ TEST_F(SchedulerTest, DestructorFreesObjectsOfTasksNeverExecuted) {
     EXPECT_EQ(CountedObject::destroyed, 1);
 }
 
+TEST_F(SchedulerTest, ClearFreesPendingObjectsAndDisconnects) {
+    schedule.plan(FRAME + 5, TASK_NEWOBJECT, new CountedObject(TYPE_ASTEROID));
+    schedule.plan(FRAME + 5, TASK_TURNLEFT);
+    schedule.clear();
+    EXPECT_EQ(CountedObject::destroyed, 1);
+    EXPECT_TRUE(schedule.tasks.empty());
+    EXPECT_EQ(schedule.now(), 0);
+    EXPECT_EQ(schedule.packet, nullptr);
+    EXPECT_EQ(schedule.asteroidManager, nullptr);
+    // Nothing left to free or to run once connected again.
+    turn(FRAME + 5);
+    EXPECT_FALSE(schedule.execute());
+    EXPECT_EQ(keys.keys, RELEASED);
+}
+
 }  // namespace
