@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "test_files.h"
+
 namespace {
 
 struct ScriptResult {
@@ -18,12 +20,7 @@ struct ScriptResult {
     std::string json;
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testfiles::readFile;
 
 ScriptResult runEvaluate(const std::string& tag, const std::string& arguments) {
     const std::string base = ::testing::TempDir() + "evaluate_test_" + tag;

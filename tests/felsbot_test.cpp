@@ -15,6 +15,7 @@
 
 #include "connection.h"
 #include "scripted_host.h"
+#include "test_files.h"
 
 namespace {
 
@@ -30,12 +31,7 @@ struct ProcessResult {
     std::string err;
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testfiles::readFile;
 
 // Runs felsbot with the arguments (each quoted for the shell) under a time limit.
 ProcessResult runBot(const std::vector<std::string>& arguments, int timeLimitSeconds = 60) {

@@ -15,17 +15,13 @@
 #include "displaylist.h"
 #include "hostserver.h"
 #include "platform/platform.h"
+#include "test_files.h"
 
 namespace {
 
 const int TIMEOUT_EXIT = 124;  // exit code of `timeout` when it had to stop the program
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testfiles::readFile;
 
 std::string basePath(const char* tag) {
     return ::testing::TempDir() + "host_e2e_" + tag;

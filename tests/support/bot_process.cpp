@@ -1,6 +1,7 @@
 // Runs a program in the background through the shell: a pid file, an exit-status file
 // written when it ends, and a watchdog that kills it after the time limit.
 #include "bot_process.h"
+#include "test_files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,12 +32,7 @@ std::string quoted(const std::string& text) {
     return result + "'";
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testfiles::readFile;
 
 bool exists(const std::string& path) {
     return std::ifstream(path).good();
