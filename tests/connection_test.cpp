@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "test_loopback.h"
 
 namespace {
 
@@ -161,13 +162,13 @@ TEST(Connection, EachFailingSetUpCallHasItsMessageAndCleansUpInOrder) {
 
 TEST(Connection, DestructionClosesTheSocketThenEndsTheSocketLayer) {
     const fake::FailingSocketCall log(fake::SocketCall::None, 0);
-    { const Connection connection("127.0.0.31"); }
+    { const Connection connection(testnet::loopback("127.0.0.31")); }
     EXPECT_EQ(log.events(), (std::vector<std::string>{"startup", "socket", "nonblocking", "bind",
                                                       "close", "cleanup"}));
 }
 
 TEST(Connection, SendThatWouldBlockIsQuietAnyOtherFailureThrows) {
-    Connection connection("127.0.0.32");
+    Connection connection(testnet::loopback("127.0.0.32"));
     {
         const fake::FailingSocketCall failing(fake::SocketCall::SendTo,
                                               platform::ERROR_WOULD_BLOCK);
@@ -188,14 +189,23 @@ TEST(Connection, SendThatWouldBlockIsQuietAnyOtherFailureThrows) {
 // ---- the link over real sockets
 
 // The game host's side of a test: a blocking socket on <address>:1979, through the real
-// platform layer so the fakes of a test do not touch it.
+// platform layer so the fakes of a test do not touch it. It starts the socket layer of its
+// own (Winsock counts start-ups), as it opens its socket before the bot's Connection.
 class TestHost {
 public:
     explicit TestHost(const char* address)
-        : address_(native.parseAddress(address)), sock_(native.udpSocket()) {
+        : started_(native.socketStartup() == 0),
+          address_(native.parseAddress(address)),
+          sock_(native.udpSocket()) {
+        EXPECT_TRUE(started_);
         EXPECT_EQ(native.bindSocket(sock_, address_, GAME_HOST_PORT), 0) << address;
     }
-    ~TestHost() { native.closeSocket(sock_); }
+    ~TestHost() {
+        native.closeSocket(sock_);
+        if (started_) {
+            native.socketCleanup();
+        }
+    }
 
     // Takes one key datagram and learns where the bot listens.
     std::vector<std::uint8_t> receiveKeys() {
@@ -229,6 +239,7 @@ public:
     }
 
 private:
+    const bool started_;
     std::uint32_t address_;
     platform::SocketHandle sock_;
     std::uint32_t botAddress_ = 0;
@@ -236,8 +247,8 @@ private:
 };
 
 TEST(ConnectionLoopback, KeyDatagramReachesPort1979WithItsEightBytes) {
-    TestHost host("127.0.0.10");
-    Connection connection("127.0.0.10");
+    TestHost host(testnet::loopback("127.0.0.10"));
+    Connection connection(testnet::loopback("127.0.0.10"));
     KeysPacket keys;
     keys.fire(true);
     keys.left(true);
@@ -248,8 +259,8 @@ TEST(ConnectionLoopback, KeyDatagramReachesPort1979WithItsEightBytes) {
 }
 
 TEST(ConnectionLoopback, ThreeQueuedFramesLeaveTheThird) {
-    TestHost host("127.0.0.11");
-    Connection connection("127.0.0.11");
+    TestHost host(testnet::loopback("127.0.0.11"));
+    Connection connection(testnet::loopback("127.0.0.11"));
     host.connect(connection);
     host.sendFrame(FRAME_PACKET_SIZE, 1, 0x01);
     host.sendFrame(FRAME_PACKET_SIZE, 2, 0x02);
@@ -265,8 +276,11 @@ TEST(ConnectionLoopback, ThreeQueuedFramesLeaveTheThird) {
 }
 
 TEST(ConnectionLoopback, AStrangersDatagramIsDroppedWhateverItsSize) {
-    TestHost host("127.0.0.12");
-    Connection connection("127.0.0.12");
+    if (testnet::ONE_LOOPBACK) {
+        GTEST_SKIP() << testnet::NO_STRANGER_REASON;
+    }
+    TestHost host(testnet::loopback("127.0.0.12"));
+    Connection connection(testnet::loopback("127.0.0.12"));
     host.connect(connection);
     const platform::SocketHandle stranger = native.udpSocket();
     ASSERT_EQ(native.bindSocket(stranger, native.parseAddress("127.0.0.13"), 0), 0);
@@ -289,16 +303,21 @@ TEST(ConnectionLoopback, AStrangersDatagramIsDroppedWhateverItsSize) {
 }
 
 TEST(ConnectionLoopback, WrongSizedFramesFromTheHostRaiseTheReceiveMessage) {
-    TestHost host("127.0.0.14");
-    Connection connection("127.0.0.14");
+    TestHost host(testnet::loopback("127.0.0.14"));
+    Connection connection(testnet::loopback("127.0.0.14"));
     host.connect(connection);
-    // A short datagram is a good receive (code 0); a long one is cut (code EMSGSIZE).
+    // A short datagram is a good receive (code 0); a long one is cut (code EMSGSIZE, on
+    // Windows WSAEMSGSIZE).
     const struct {
         std::size_t size;
         const char* message;
     } cases[] = {
         {1025, "Fehler 0 bei recvfrom().\n"},
+#ifdef _WIN32
+        {1027, "Fehler 10040 bei recvfrom().\n"},
+#else
         {1027, "Fehler 90 bei recvfrom().\n"},
+#endif
         {1, "Fehler 0 bei recvfrom().\n"},
     };
     for (const auto& c : cases) {
@@ -314,8 +333,8 @@ TEST(ConnectionLoopback, WrongSizedFramesFromTheHostRaiseTheReceiveMessage) {
 }
 
 TEST(ConnectionLoopback, AWrongSizedFrameAfterAGoodOneStillFails) {
-    TestHost host("127.0.0.15");
-    Connection connection("127.0.0.15");
+    TestHost host(testnet::loopback("127.0.0.15"));
+    Connection connection(testnet::loopback("127.0.0.15"));
     host.connect(connection);
     host.sendFrame(FRAME_PACKET_SIZE, 1);
     host.sendFrame(1027, 2);
@@ -324,8 +343,8 @@ TEST(ConnectionLoopback, AWrongSizedFrameAfterAGoodOneStillFails) {
 }
 
 TEST(ConnectionLoopback, FailingReceiveCarriesItsCode) {
-    TestHost host("127.0.0.16");
-    Connection connection("127.0.0.16");
+    TestHost host(testnet::loopback("127.0.0.16"));
+    Connection connection(testnet::loopback("127.0.0.16"));
     host.connect(connection);
     host.sendFrame(FRAME_PACKET_SIZE, 1);
     const fake::FailingSocketCall failing(fake::SocketCall::ReceiveFrom, 104);
@@ -339,8 +358,8 @@ TEST(ConnectionLoopback, FailingReceiveCarriesItsCode) {
 }
 
 TEST(ConnectionLoopback, FailingPollEndsTheDrainWithTheFrameHeld) {
-    TestHost host("127.0.0.17");
-    Connection connection("127.0.0.17");
+    TestHost host(testnet::loopback("127.0.0.17"));
+    Connection connection(testnet::loopback("127.0.0.17"));
     host.connect(connection);
     host.sendFrame(FRAME_PACKET_SIZE, 1);
     host.sendFrame(FRAME_PACKET_SIZE, 2);
@@ -367,8 +386,8 @@ long receiveAfterSpuriousWakeup(platform::SocketHandle sock, void* buffer, std::
 }
 
 TEST(ConnectionLoopback, WouldBlockAfterTheWaitWaitsAgain) {
-    TestHost host("127.0.0.18");
-    Connection connection("127.0.0.18");
+    TestHost host(testnet::loopback("127.0.0.18"));
+    Connection connection(testnet::loopback("127.0.0.18"));
     host.connect(connection);
     host.sendFrame(FRAME_PACKET_SIZE, 9);
     const platform::ScopedApi restore;

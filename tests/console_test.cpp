@@ -98,6 +98,8 @@ TEST_F(ConsoleTest, ColourTableAndItsFallback) {
     }
 }
 
+// The POSIX form's terminal; the Windows form talks to the console itself.
+#ifndef _WIN32
 TEST_F(ConsoleTest, OnATerminalTheCallsBecomeEscapeSequences) {
     fake::StdoutCapture terminal(fake::StdoutCapture::Kind::Terminal, 80, 24);
     setrgb(2);
@@ -115,6 +117,7 @@ TEST_F(ConsoleTest, OnATerminalTheCallsBecomeEscapeSequences) {
     EXPECT_EQ(screensize.width, 80);
     EXPECT_EQ(screensize.height, 24);
 }
+#endif
 
 TEST_F(ConsoleTest, OnAPipeNothingIsWritten) {
     fake::StdoutCapture pipe(fake::StdoutCapture::Kind::Pipe);

@@ -14,6 +14,7 @@
 #include "exampleplayer.h"
 #include "fake_platform.h"
 #include "scripted_host.h"
+#include "test_loopback.h"
 
 namespace {
 
@@ -140,8 +141,9 @@ protected:
 };
 
 TEST_F(GameTest, NullPlayerSendsNothing) {
-    testhost::ScriptedHost host("127.0.0.50", {testhost::frame(screens::standby())});
-    Connection connection("127.0.0.50");
+    testhost::ScriptedHost host(testnet::loopback("127.0.0.50"),
+                                {testhost::frame(screens::standby())});
+    Connection connection(testnet::loopback("127.0.0.50"));
     Game game(connection, nullptr);
     game.Run(UINT_MAX);
     EXPECT_FALSE(host.waitForReceived(1, std::chrono::milliseconds(50)));
@@ -200,12 +202,13 @@ TEST_P(FirstScreenTest, FirstDatagramsOfAGame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, FirstScreenTest,
-    ::testing::Values(FirstScreenCase{"Standby", "127.0.0.60", [] { return screens::standby(); }, 2,
-                                      GameStatus::STATE_STANDBY},
-                      FirstScreenCase{"Prepare", "127.0.0.61", [] { return screens::prepare(); }, 0,
-                                      GameStatus::STATE_PREPARE},
-                      FirstScreenCase{"Playing", "127.0.0.62", [] { return playingScreen(); }, 0,
-                                      GameStatus::STATE_PLAYING}),
+    ::testing::Values(
+        FirstScreenCase{"Standby", testnet::loopback("127.0.0.60"),
+                        [] { return screens::standby(); }, 2, GameStatus::STATE_STANDBY},
+        FirstScreenCase{"Prepare", testnet::loopback("127.0.0.61"),
+                        [] { return screens::prepare(); }, 0, GameStatus::STATE_PREPARE},
+        FirstScreenCase{"Playing", testnet::loopback("127.0.0.62"), [] { return playingScreen(); },
+                        0, GameStatus::STATE_PLAYING}),
     [](const ::testing::TestParamInfo<FirstScreenCase>& info) { return info.param.name; });
 
 // Frame numbers and pings as the host sends them in the main phase, and what the run loop
@@ -249,31 +252,35 @@ const int ECHO = testhost::AUTO;
 INSTANTIATE_TEST_SUITE_P(
     Frames, BookkeepingTest,
     ::testing::Values(
-        BookkeepingCase{"InStep", "127.0.0.63", {{11, ECHO}, {12, ECHO}}, "", {11, 12}},
+        BookkeepingCase{
+            "InStep", testnet::loopback("127.0.0.63"), {{11, ECHO}, {12, ECHO}}, "", {11, 12}},
         // Frames 10, 11, then 14: two frames lost, no latency.
         BookkeepingCase{"Jump",
-                        "127.0.0.64",
+                        testnet::loopback("127.0.0.64"),
                         {{11, ECHO}, {14, ECHO}, {15, ECHO}},
                         "Latenz 0. 2 Frames verloren.\n",
                         {11, 14, 15}},
         // The same number twice counts as 255 lost frames.
         BookkeepingCase{"Repeated",
-                        "127.0.0.65",
+                        testnet::loopback("127.0.0.65"),
                         {{11, ECHO}, {11, ECHO}, {12, ECHO}},
                         "Latenz 0. 255 Frames verloren.\n",
                         {11, 267, 268}},
         // A host one tag behind: latency without loss prints nothing.
-        BookkeepingCase{
-            "LatencyOnly", "127.0.0.66", {{11, 0}, {12, 1}, {13, ECHO}}, "", {11, 12, 13}},
+        BookkeepingCase{"LatencyOnly",
+                        testnet::loopback("127.0.0.66"),
+                        {{11, 0}, {12, 1}, {13, ECHO}},
+                        "",
+                        {11, 12, 13}},
         // Latency and loss together: tags 2 and 3 sent, tag 1 echoed, frames 12 and 13 missed.
         BookkeepingCase{"LatencyAndLoss",
-                        "127.0.0.67",
+                        testnet::loopback("127.0.0.67"),
                         {{11, ECHO}, {14, 1}, {15, ECHO}},
                         "Latenz 1. 2 Frames verloren.\n",
                         {11, 14, 15}},
         // Across the wrap of the host's counter.
         BookkeepingCase{"Wrap",
-                        "127.0.0.68",
+                        testnet::loopback("127.0.0.68"),
                         {{254, ECHO}, {1, ECHO}},
                         "Latenz 0. 243 Frames verloren.\n"
                         "Latenz 0. 2 Frames verloren.\n",
@@ -285,8 +292,8 @@ TEST_F(GameTest, FrameBudgetAbortsAndThePlayerFinishesTheGame) {
     script.push_back(numbered(playingScreen(), 0));
     script.push_back(testhost::frame(playingScreen(), 10));
     appendGameEnd(script);
-    testhost::ScriptedHost host("127.0.0.53", script);
-    Connection connection("127.0.0.53");
+    testhost::ScriptedHost host(testnet::loopback("127.0.0.53"), script);
+    Connection connection(testnet::loopback("127.0.0.53"));
     player.onTurn = [](int, GameStatus&, KeysPacket& keys) { keys.fire(true); };
     EXPECT_EQ(play(host, connection, 3), "");
 
@@ -313,8 +320,8 @@ TEST_F(GameTest, GameFirstSeenAtGameOverRunsNoTurn) {
     std::vector<Step> script;
     script.push_back(testhost::frame(screens::gameOver(500), 3));
     script.push_back(testhost::frame(screens::standby()));
-    testhost::ScriptedHost host("127.0.0.54", script);
-    Connection connection("127.0.0.54");
+    testhost::ScriptedHost host(testnet::loopback("127.0.0.54"), script);
+    Connection connection(testnet::loopback("127.0.0.54"));
     EXPECT_EQ(play(host, connection), "");
 
     EXPECT_EQ(player.calls, (std::vector<std::string>{"Prepare", "GameOver"}));
@@ -335,8 +342,8 @@ TEST_F(GameTest, HighscoreEntryTypesTheTokenAndReturnsAfterTheTable) {
     script.push_back(entry.step(ENTRY_IDLE_MS));
     script.push_back(testhost::frame(screens::table(1230, "KPZ"), 2));
     script.push_back(testhost::frame(screens::standby()));
-    testhost::ScriptedHost host("127.0.0.55", script);
-    Connection connection("127.0.0.55");
+    testhost::ScriptedHost host(testnet::loopback("127.0.0.55"), script);
+    Connection connection(testnet::loopback("127.0.0.55"));
     EXPECT_EQ(play(host, connection), "");
 
     EXPECT_TRUE(player.tokenAsked);
@@ -395,8 +402,8 @@ TEST_F(GameTest, TurnsLastAtLeastEightMilliseconds) {
     std::vector<Step> script;
     script.push_back(testhost::frame(playingScreen(), 5));
     appendGameEnd(script);
-    testhost::ScriptedHost host("127.0.0.56", script);
-    Connection connection("127.0.0.56");
+    testhost::ScriptedHost host(testnet::loopback("127.0.0.56"), script);
+    Connection connection(testnet::loopback("127.0.0.56"));
     const std::vector<int> turnMs = {3, 8, 7, 20, 0};
     player.onTurn = [&](int call, GameStatus&, KeysPacket&) {
         clock.advanceMs(turnMs.at(call - 1));
@@ -415,8 +422,8 @@ TEST_F(GameTest, ThrowingMakeTurnKeepsItsKeysAndTheGameGoesOn) {
     script.push_back(testhost::frame(playingScreen(), 2));
     script.push_back(testhost::frame(noShip, 2));
     appendGameEnd(script);
-    testhost::ScriptedHost host("127.0.0.57", script);
-    Connection connection("127.0.0.57");
+    testhost::ScriptedHost host(testnet::loopback("127.0.0.57"), script);
+    Connection connection(testnet::loopback("127.0.0.57"));
     player.onTurn = [](int call, GameStatus&, KeysPacket& keys) {
         if (call == 1) {
             keys.hyperspace(true);
@@ -448,8 +455,8 @@ TEST_F(GameTest, RealTimeHostFramesAreCountedInFrameno) {
     appendGameEnd(script);
     testhost::Options options;
     options.pace = testhost::Pace::RealTime;
-    testhost::ScriptedHost host("127.0.0.59", script, options);
-    Connection connection("127.0.0.59");
+    testhost::ScriptedHost host(testnet::loopback("127.0.0.59"), script, options);
+    Connection connection(testnet::loopback("127.0.0.59"));
     EXPECT_EQ(play(host, connection), "");
 
     const std::vector<testhost::Sent> sent = host.sent();
@@ -476,8 +483,9 @@ TEST_F(GameTest, RealTimeHostFramesAreCountedInFrameno) {
 TEST_F(GameTest, LinkErrorLeavesRun) {
     Step wrongSize;
     wrongSize.raw.assign(FRAME_PACKET_SIZE - 1, 0);
-    testhost::ScriptedHost host("127.0.0.58", {testhost::frame(playingScreen(), 2), wrongSize});
-    Connection connection("127.0.0.58");
+    testhost::ScriptedHost host(testnet::loopback("127.0.0.58"),
+                                {testhost::frame(playingScreen(), 2), wrongSize});
+    Connection connection(testnet::loopback("127.0.0.58"));
     const std::string error = play(host, connection);
     EXPECT_NE(error.find("bei recvfrom()"), std::string::npos) << error;
     EXPECT_EQ(player.calls, (std::vector<std::string>{"Prepare", "MakeTurn"}));

@@ -12,6 +12,7 @@
 #include "fake_platform.h"
 #include "game.h"
 #include "scripted_host.h"
+#include "test_loopback.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(Chardistance, IsTheShortestWayRoundTheRing) {
 
 class HighscoreReader : public ::testing::Test {
 protected:
-    Connection connection{"127.0.0.41"};
+    Connection connection{testnet::loopback("127.0.0.41")};
     Game game{connection, nullptr};
 
     bool read(const DisplayListWriter& list, int index, char* shown) {
@@ -222,9 +223,9 @@ protected:
 TEST_F(HighscoreEntry, TypesKpzWithTheExactKeys) {
     testhost::LetterEntry entry(SCORE);
     testhost::ScriptedHost host(
-        "127.0.0.42",
+        testnet::loopback("127.0.0.42"),
         {boundedEntry(entry), testhost::frame(testhost::screens::table(SCORE, "KPZ"))});
-    Connection connection("127.0.0.42");
+    Connection connection(testnet::loopback("127.0.0.42"));
     Game game(connection, nullptr);
     prime(connection);
     game.WriteHighscore("kpz");
@@ -251,8 +252,9 @@ TEST_F(HighscoreEntry, TypesKpzWithTheExactKeys) {
 TEST_F(HighscoreEntry, LowerCaseNonLettersAndAShortToken) {
     testhost::LetterEntry entry(SCORE);
     testhost::ScriptedHost host(
-        "127.0.0.43", {boundedEntry(entry), testhost::frame(testhost::screens::table(SCORE, "A"))});
-    Connection connection("127.0.0.43");
+        testnet::loopback("127.0.0.43"),
+        {boundedEntry(entry), testhost::frame(testhost::screens::table(SCORE, "A"))});
+    Connection connection(testnet::loopback("127.0.0.43"));
     Game game(connection, nullptr);
     prime(connection);
     game.WriteHighscore("a1");
@@ -265,8 +267,8 @@ TEST_F(HighscoreEntry, LowerCaseNonLettersAndAShortToken) {
 TEST_F(HighscoreEntry, EndsAtOnceWithoutTheSelectionScreen) {
     testhost::Step table = testhost::frame(testhost::screens::table(SCORE, "ABC"));
     table.idleMs = IDLE_MS;
-    testhost::ScriptedHost host("127.0.0.44", {table});
-    Connection connection("127.0.0.44");
+    testhost::ScriptedHost host(testnet::loopback("127.0.0.44"), {table});
+    Connection connection(testnet::loopback("127.0.0.44"));
     Game game(connection, nullptr);
     prime(connection);
     game.WriteHighscore("kpz");
@@ -279,9 +281,9 @@ TEST_F(HighscoreEntry, EndsWhenTheScreenGoesInTheMiddleOfALetter) {
     testhost::Step letters = entry.step(IDLE_MS);
     letters.respond = nullptr;  // keeps showing "A" and does not step
     letters.repeat = 4;         // answers the priming datagram and three key datagrams
-    testhost::ScriptedHost host("127.0.0.45",
+    testhost::ScriptedHost host(testnet::loopback("127.0.0.45"),
                                 {letters, testhost::frame(testhost::screens::table(SCORE, "A"))});
-    Connection connection("127.0.0.45");
+    Connection connection(testnet::loopback("127.0.0.45"));
     Game game(connection, nullptr);
     prime(connection);
     game.WriteHighscore("b");
@@ -291,7 +293,7 @@ TEST_F(HighscoreEntry, EndsWhenTheScreenGoesInTheMiddleOfALetter) {
 }
 
 TEST_F(HighscoreEntry, ANullTokenTypesNothing) {
-    Connection connection("127.0.0.46");
+    Connection connection(testnet::loopback("127.0.0.46"));
     Game game(connection, nullptr);
     game.WriteHighscore(nullptr);
     EXPECT_TRUE(sleep.calls().empty());

@@ -1,5 +1,6 @@
-// The POSIX platform layer itself: address parsing, error codes of the socket calls,
-// the counter, and the console's escape sequences on a terminal and silence on a pipe.
+// The platform layer itself: address parsing, error codes of the socket calls, the counter,
+// silence on a pipe, and per form the console's escape sequences on a terminal (POSIX) and
+// the debug log's place.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,10 +12,28 @@
 #include "game.h"
 #include "platform/platform.h"
 #include "stdout_capture.h"
+#include "test_loopback.h"
 
 namespace {
 
 const platform::Api& native = platform::nativeApi();
+
+// The codes each form reports: errno values on POSIX, Winsock codes on Windows. A datagram
+// that does not fit is reported with its full length on POSIX; Winsock does not tell it, so
+// that form reports one byte more than the buffer holds.
+#ifdef _WIN32
+const int CODE_MESSAGE_TOO_LONG = 10040;  // WSAEMSGSIZE
+const int CODE_ADDRESS_IN_USE = 10048;    // WSAEADDRINUSE
+long tooLongResult(std::size_t capacity, std::size_t) {
+    return static_cast<long>(capacity) + 1;
+}
+#else
+const int CODE_MESSAGE_TOO_LONG = EMSGSIZE;
+const int CODE_ADDRESS_IN_USE = EADDRINUSE;
+long tooLongResult(std::size_t, std::size_t length) {
+    return static_cast<long>(length);
+}
+#endif
 
 std::uint32_t address(const char* text) {
     return native.parseAddress(text);
@@ -34,22 +53,31 @@ TEST(PlatformAddress, ParsesDottedDecimalAndRefusesTheRest) {
     }
 }
 
-// A datagram socket bound to an address of its own, closed at the end of the test.
+// A datagram socket bound to an address of its own, closed at the end of the test, with a
+// start-up of the socket layer of its own (Winsock needs one before any socket call).
 class BoundSocket {
 public:
-    explicit BoundSocket(const char* at, std::uint16_t port = 0) : sock(native.udpSocket()) {
+    explicit BoundSocket(const char* at, std::uint16_t port = 0)
+        : started(native.socketStartup() == 0), sock(native.udpSocket()) {
+        EXPECT_TRUE(started);
         EXPECT_NE(sock, platform::INVALID_SOCKET_HANDLE);
         EXPECT_EQ(native.bindSocket(sock, address(at), port), 0);
     }
-    ~BoundSocket() { native.closeSocket(sock); }
+    ~BoundSocket() {
+        native.closeSocket(sock);
+        if (started) {
+            native.socketCleanup();
+        }
+    }
 
+    const bool started;
     platform::SocketHandle sock;
 };
 
 TEST(PlatformSocket, ReportsWouldBlockTooLongAndClearsTheCodeAfterAGoodReceive) {
     const std::uint16_t port = 1979;
-    BoundSocket receiver("127.0.0.20", port);
-    BoundSocket sender("127.0.0.21");
+    BoundSocket receiver(testnet::loopback("127.0.0.20"), port);
+    BoundSocket sender(testnet::loopback("127.0.0.21"));
     ASSERT_EQ(native.setNonBlocking(receiver.sock), 0);
     char buffer[16];
 
@@ -58,38 +86,60 @@ TEST(PlatformSocket, ReportsWouldBlockTooLongAndClearsTheCodeAfterAGoodReceive) 
     EXPECT_EQ(native.lastError(), platform::ERROR_WOULD_BLOCK);
 
     const std::string tooLong(40, 'x');
-    ASSERT_EQ(
-        native.sendTo(sender.sock, tooLong.data(), tooLong.size(), address("127.0.0.20"), port),
-        40);
+    ASSERT_EQ(native.sendTo(sender.sock, tooLong.data(), tooLong.size(),
+                            address(testnet::loopback("127.0.0.20")), port),
+              40);
     EXPECT_EQ(native.pollReadable(receiver.sock), 1);
     std::uint32_t from = 0;
     std::uint16_t fromPort = 0;
-    EXPECT_EQ(native.receiveFrom(receiver.sock, buffer, sizeof buffer, &from, &fromPort), 40);
-    EXPECT_EQ(native.lastError(), EMSGSIZE);
-    EXPECT_EQ(from, address("127.0.0.21"));
+    EXPECT_EQ(native.receiveFrom(receiver.sock, buffer, sizeof buffer, &from, &fromPort),
+              tooLongResult(sizeof buffer, tooLong.size()));
+    EXPECT_EQ(native.lastError(), CODE_MESSAGE_TOO_LONG);
+    EXPECT_EQ(from, address(testnet::loopback("127.0.0.21")));
     EXPECT_NE(fromPort, 0);
 
-    ASSERT_EQ(native.sendTo(sender.sock, "abc", 3, address("127.0.0.20"), port), 3);
+    ASSERT_EQ(native.sendTo(sender.sock, "abc", 3, address(testnet::loopback("127.0.0.20")), port),
+              3);
     EXPECT_EQ(native.receiveFrom(receiver.sock, buffer, sizeof buffer, nullptr, nullptr), 3);
     EXPECT_EQ(native.lastError(), 0);
     EXPECT_EQ(std::string(buffer, 3), "abc");
 }
 
 TEST(PlatformSocket, BindToATakenPortFailsWithItsCode) {
-    BoundSocket first("127.0.0.22", 1979);
+    BoundSocket first(testnet::loopback("127.0.0.22"), 1979);
     const platform::SocketHandle second = native.udpSocket();
-    EXPECT_EQ(native.bindSocket(second, address("127.0.0.22"), 1979), -1);
-    EXPECT_EQ(native.lastError(), EADDRINUSE);
+    EXPECT_EQ(native.bindSocket(second, address(testnet::loopback("127.0.0.22")), 1979), -1);
+    EXPECT_EQ(native.lastError(), CODE_ADDRESS_IN_USE);
     native.closeSocket(second);
 }
 
-TEST(PlatformClock, CountsMicrosecondsAndSleepLetsTimePass) {
-    EXPECT_EQ(native.performanceFrequency(), 1000000u);
+// A key datagram to a host that is not listening yet must not break the wait for its frames
+// (Winsock would report the ICMP answer to the send as a failed receive).
+TEST(PlatformSocket, ASendToAClosedPortDoesNotFailTheNextReceive) {
+    BoundSocket bot(testnet::loopback("127.0.0.23"));
+    ASSERT_EQ(native.setNonBlocking(bot.sock), 0);
+    ASSERT_EQ(native.sendTo(bot.sock, "keys", 4, address(testnet::loopback("127.0.0.24")), 1979),
+              4);
+    native.sleepMs(50);
+    char buffer[16];
+    EXPECT_EQ(native.pollReadable(bot.sock), 0);
+    EXPECT_EQ(native.receiveFrom(bot.sock, buffer, sizeof buffer, nullptr, nullptr), -1);
+    EXPECT_EQ(native.lastError(), platform::ERROR_WOULD_BLOCK);
+}
+
+TEST(PlatformClock, CountsTimeAndSleepLetsTimePass) {
+#ifndef _WIN32
+    EXPECT_EQ(native.performanceFrequency(), 1000000u) << "POSIX counts microseconds";
+#endif
+    const std::uint64_t frequency = native.performanceFrequency();
+    ASSERT_GE(frequency, 1000u);
     const std::uint64_t before = native.performanceCounter();
     native.sleepMs(20);
     const std::uint64_t after = native.performanceCounter();
-    EXPECT_GE(after - before, 20000u);
-    EXPECT_LT(after - before, 2000000u);
+    const std::uint64_t elapsedUs = (after - before) * 1000 / (frequency / 1000);
+    // A Windows sleep may wake up to a timer tick early.
+    EXPECT_GE(elapsedUs, 19000u);
+    EXPECT_LT(elapsedUs, 2000000u);
 }
 
 TEST(GameClock, MillisecondsFromTheCounterCutTo32Bits) {
@@ -136,6 +186,7 @@ TEST(GameClock, SleepGoesThroughTheSeamAndCanMoveTheFakeClock) {
     EXPECT_TRUE(sleep.calls().empty());
 }
 
+#ifndef _WIN32
 TEST(PlatformConsole, TerminalGetsAnsiSequences) {
     fake::StdoutCapture terminal(fake::StdoutCapture::Kind::Terminal, 100, 40);
     int width = 0;
@@ -199,6 +250,7 @@ TEST(PlatformConsole, TerminalWithoutASizeCountsAsEightyByTwentyFour) {
     EXPECT_EQ(width, 80);
     EXPECT_EQ(height, 24);
 }
+#endif
 
 TEST(PlatformConsole, PipeGetsNothing) {
     fake::StdoutCapture pipe(fake::StdoutCapture::Kind::Pipe);
@@ -214,6 +266,11 @@ TEST(PlatformConsole, PipeGetsNothing) {
     EXPECT_EQ(pipe.take(), "");
 }
 
+#ifdef _WIN32
+TEST(PlatformDebugLog, LivesAtTheRootOfDriveC) {
+    EXPECT_STREQ(native.debugLogPath(), "C:\\bot.outfile.txt");
+}
+#else
 // Sets or removes HOME for the test and puts the old value back.
 class HomeVariable {
 public:
@@ -256,6 +313,7 @@ TEST(PlatformDebugLog, LivesInHomeOrElseInTheCurrentDirectory) {
         EXPECT_STREQ(native.debugLogPath(), "bot.outfile.txt");
     }
 }
+#endif
 
 TEST(PlatformApi, ScopedApiRestoresTheTable) {
     {

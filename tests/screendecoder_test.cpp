@@ -14,6 +14,7 @@
 #include "game.h"
 #include "gamestatus.h"
 #include "stats.h"
+#include "test_loopback.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ Scene withText(Scene s, const char* text) {
 
 class ScreenDecoder : public ::testing::Test {
 protected:
-    Connection connection{"127.0.0.40"};
+    Connection connection{testnet::loopback("127.0.0.40")};
     Game game{connection, nullptr};
     GameStatus status;
 
