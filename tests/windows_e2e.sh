@@ -6,6 +6,7 @@
 # code for an address it refuses.
 #
 # Usage: tests/windows_e2e.sh FELSHOST FELSBOT FELSBOT_EXE WORKDIR EMULATOR...
+# FELS_E2E_SEED and FELS_E2E_FRAMES choose another game (default seed 7, 1200 frames).
 set -uo pipefail
 
 if [ $# -lt 5 ]; then
@@ -20,8 +21,8 @@ shift 4
 emulator=("$@")
 
 address=127.0.4.1  # the hosts of the other tests use 127.0.0.x
-seed=7
-frames=1200
+seed=${FELS_E2E_SEED:-7}
+frames=${FELS_E2E_FRAMES:-1200}
 game_limit=300  # seconds for one game; a Wine start alone can take half a minute
 
 mkdir -p "$workdir"

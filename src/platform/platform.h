@@ -27,7 +27,8 @@ struct Api {
     // Dotted-decimal IPv4 text to a network-order address; ADDRESS_NONE when invalid.
     std::uint32_t (*parseAddress)(const char* text);
 
-    // A UDP/IPv4 socket, INVALID_SOCKET_HANDLE on failure.
+    // A UDP/IPv4 socket, INVALID_SOCKET_HANDLE on failure. An ICMP "port unreachable"
+    // for one of its sends is never reported as a failed receive.
     SocketHandle (*udpSocket)();
     // Non-blocking mode; 0 on success.
     int (*setNonBlocking)(SocketHandle sock);
@@ -41,9 +42,10 @@ struct Api {
     // Zero-timeout poll: 1 when a datagram waits, 0 when none, -1 on failure.
     int (*pollReadable)(SocketHandle sock);
 
-    // Receive one datagram into buffer[0..capacity). Returns the datagram's full length,
-    // which is larger than capacity when the datagram did not fit (the stored part is
-    // then truncated), or -1 on failure. The sender's network-order address and
+    // Receive one datagram into buffer[0..capacity). Returns the datagram's length, or
+    // -1 on failure. A datagram that did not fit returns more than capacity (its full
+    // length on POSIX, capacity + 1 on Windows, which does not tell it), the stored part
+    // truncated and lastError() the form's "message too long" code. The sender's network-order address and
     // host-order port are stored when the pointers are not null, also for a datagram
     // that did not fit.
     long (*receiveFrom)(SocketHandle sock, void* buffer, std::size_t capacity,
@@ -51,8 +53,8 @@ struct Api {
     // Send one datagram; returns the bytes sent or -1.
     long (*sendTo)(SocketHandle sock, const void* data, std::size_t length,
                    std::uint32_t toAddress, std::uint16_t toPort);
-    // The error code of the last failed socket call (errno on POSIX, with "would block"
-    // reported as ERROR_WOULD_BLOCK).
+    // The error code of the last failed socket call: Winsock's code on Windows, errno on
+    // POSIX with "would block" reported as ERROR_WOULD_BLOCK; 0 after a good receive.
     int (*lastError)();
 
     // A monotonic high-resolution counter and its ticks per second.
@@ -71,7 +73,7 @@ struct Api {
     void (*consoleSetAttribute)(std::uint16_t attribute);
     void (*consoleWriteText)(const char* text, std::size_t length);
 
-    // The debugger's output channel (no visible output on POSIX).
+    // The debugger's output channel (OutputDebugStringA on Windows; nothing on POSIX).
     void (*debugOutput)(const char* text);
     // Full path of the debug logger's file.
     const char* (*debugLogPath)();
