@@ -45,14 +45,14 @@ struct Api {
     // Receive one datagram into buffer[0..capacity). Returns the datagram's length, or
     // -1 on failure. A datagram that did not fit returns more than capacity (its full
     // length on POSIX, capacity + 1 on Windows, which does not tell it), the stored part
-    // truncated and lastError() the form's "message too long" code. The sender's network-order address and
-    // host-order port are stored when the pointers are not null, also for a datagram
-    // that did not fit.
+    // truncated and lastError() the form's "message too long" code. The sender's
+    // network-order address and host-order port are stored when the pointers are not
+    // null, also for a datagram that did not fit.
     long (*receiveFrom)(SocketHandle sock, void* buffer, std::size_t capacity,
                         std::uint32_t* fromAddress, std::uint16_t* fromPort);
     // Send one datagram; returns the bytes sent or -1.
-    long (*sendTo)(SocketHandle sock, const void* data, std::size_t length,
-                   std::uint32_t toAddress, std::uint16_t toPort);
+    long (*sendTo)(SocketHandle sock, const void* data, std::size_t length, std::uint32_t toAddress,
+                   std::uint16_t toPort);
     // The error code of the last failed socket call: Winsock's code on Windows, errno on
     // POSIX with "would block" reported as ERROR_WOULD_BLOCK; 0 after a good receive.
     int (*lastError)();
