@@ -340,9 +340,4 @@ const Api& nativeApi() {
     return NATIVE_API;
 }
 
-Api& api() {
-    static Api table = NATIVE_API;
-    return table;
-}
-
 }  // namespace platform
