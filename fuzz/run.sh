@@ -94,6 +94,21 @@ for r in "${running[@]}"; do
     rc=0; wait "${r%%:*}" || rc=$?; status[${r#*:}]=$rc
 done
 
+# libFuzzer calls an input slow by wall time, so a stall of the whole machine makes any input
+# "slow". Such an input runs once more; quick this time, it is kept in the logs and noted,
+# slow again (beyond the hang limit), it stays a failure.
+declare -A notes
+recheck_slow_units() {
+    local t=$1 unit
+    for unit in "$build/artifacts/$t"/slow-unit-*; do
+        [ -e "$unit" ] || continue
+        if timeout 10 "$build/fuzz/$t" "$unit" >/dev/null 2>&1; then
+            mv "$unit" "$build/logs/$t.$(basename "$unit")"
+            notes[$t]=" (one input slow once, quick on a re-run: a machine stall; in $build/logs/)"
+        fi
+    done
+}
+
 failed=0
 printf '%-16s %12s %8s %8s  %s\n' target executions cov ft result
 for t in "${targets[@]}"; do
@@ -102,8 +117,9 @@ for t in "${targets[@]}"; do
     last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -1 || true)
     cov=$(sed -n 's/.*cov: \([0-9]*\).*/\1/p' <<<"$last")
     ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
+    recheck_slow_units "$t"
     artifacts=$(ls "$build/artifacts/$t" 2>/dev/null || true)
-    result="no crashes"
+    result="no crashes${notes[$t]:-}"
     if [ "${status[$t]}" -ne 0 ] || [ -n "$artifacts" ]; then
         failed=1
         if [ -n "$artifacts" ]; then
