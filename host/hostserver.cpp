@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "connection.h"
 #include "displaylist.h"
@@ -66,23 +67,18 @@ const char* phaseName(Phase phase) {
     return "?";
 }
 
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
 // One run: the game, the link and the state of the clocks.
 class Server {
 public:
     // recorder: null or an open writer that receives every datagram in and out.
-    Server(const HostOptions& options, HostLink& link, RecordingWriter* recorder)
-        : options_(options), link_(link), recorder_(recorder), game_(settingsOf(options)) {}
+    // watcher: null or the one who sees every frame built.
+    Server(const HostOptions& options, HostLink& link, RecordingWriter* recorder,
+           FrameWatcher* watcher)
+        : options_(options),
+          link_(link),
+          recorder_(recorder),
+          watcher_(watcher),
+          game_(settingsOf(options)) {}
 
     int run(volatile std::sig_atomic_t& stop);
 
@@ -106,6 +102,7 @@ private:
     const HostOptions& options_;
     HostLink& link_;
     RecordingWriter* recorder_;
+    FrameWatcher* watcher_;
     HostGame game_;
     LinkCounters counters_;
     bool peerKnown_ = false;
@@ -150,6 +147,13 @@ void Server::stepAndSend(std::uint8_t keys) {
     writer.copyTo(packet);
     packet.frameNumber = static_cast<std::uint8_t>(hostFrame_ & 0xFF);
     packet.ping = ping_;
+    if (watcher_ != nullptr) {
+        watcher_->frameBuilt(packet,
+                             {phaseName(game_.phase), game_.record.number, game_.record.frames,
+                              game_.record.score, game_.ships, game_.record.waves,
+                              counters_.keyDatagrams, counters_.ignored, counters_.frames},
+                             game_.history);
+    }
     if (peerKnown_) {
         link_.send(&packet, sizeof packet, peerAddress_, peerPort_);
         ++counters_.sent;
@@ -278,6 +282,8 @@ std::string hostUsage() {
            "  --json FILE    also write the summary as JSON to FILE\n"
            "  --record FILE  record every frame datagram sent and key datagram taken in\n"
            "                 to FILE (see felsdump)\n"
+           "  --view PORT    serve a live view of the game to a browser on PORT\n"
+           "  --view-address A  address of the view (default 127.0.0.1)\n"
            "  --quiet        no progress lines on standard error\n"
            "  --help         this text\n";
 }
@@ -336,6 +342,16 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, s
                 return false;
             }
             options.record = value;
+        } else if (name == "--view-address") {
+            if (!takeValue()) {
+                return false;
+            }
+            options.viewAddress = value;
+        } else if (name == "--view") {
+            if (!number(1, 65535, n)) {
+                return false;
+            }
+            options.viewPort = static_cast<std::uint16_t>(n);
         } else if (name == "--port") {
             if (!number(1, 65535, n)) {
                 return false;
@@ -380,52 +396,52 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, s
     return true;
 }
 
+std::string gameSummaryLine(std::uint64_t seed, const GameRecord& g) {
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "game %d: seed %" PRIu64 ", score %" PRIu64
+                  ", frames %d, ships lost %d, waves %d, saucers destroyed %d, asteroids "
+                  "destroyed %d, shots fired %d, hits %d, hyperspace jumps %d, ended: %s",
+                  g.number, seed, g.score, g.frames, g.shipsLost, g.waves, g.saucersDestroyed,
+                  g.asteroidsDestroyed, g.shotsFired, g.hits, g.hyperspaceJumps, g.ended.c_str());
+    return line + (g.initials.empty() ? std::string() : ", initials '" + g.initials + "'");
+}
+
 std::string summaryText(const HostOptions& options, const std::vector<GameRecord>& games) {
     char line[512];
     std::snprintf(line, sizeof line, "felshost summary: %zu game(s), seed %" PRIu64 ", %s\n",
                   games.size(), options.seed, options.lockstep ? "lockstep" : "real time");
     std::string out = line;
     for (const GameRecord& g : games) {
-        std::snprintf(line, sizeof line,
-                      "game %d: seed %" PRIu64 ", score %" PRIu64
-                      ", frames %d, ships lost %d, waves %d, saucers destroyed %d, asteroids "
-                      "destroyed %d, shots fired %d, hits %d, hyperspace jumps %d, ended: %s",
-                      g.number, options.seed, g.score, g.frames, g.shipsLost, g.waves,
-                      g.saucersDestroyed, g.asteroidsDestroyed, g.shotsFired, g.hits,
-                      g.hyperspaceJumps, g.ended.c_str());
-        out += line;
-        out += g.initials.empty() ? "\n" : ", initials '" + g.initials + "'\n";
+        out += gameSummaryLine(options.seed, g) + "\n";
     }
     return out;
 }
 
 std::string summaryJson(const HostOptions& options, const std::vector<GameRecord>& games) {
-    std::string out = "{\n  \"seed\": " + std::to_string(options.seed) +
-                      ",\n  \"lockstep\": " + (options.lockstep ? "true" : "false") +
-                      ",\n  \"games\": [";
-    for (std::size_t i = 0; i < games.size(); ++i) {
-        const GameRecord& g = games[i];
-        out += i == 0 ? "\n" : ",\n";
-        out += "    {\"game\": " + std::to_string(g.number) +
-               ", \"seed\": " + std::to_string(options.seed) +
-               ", \"gameSeed\": " + std::to_string(g.seed) +
-               ", \"score\": " + std::to_string(g.score) +
-               ", \"frames\": " + std::to_string(g.frames) +
-               ", \"shipsLost\": " + std::to_string(g.shipsLost) +
-               ", \"waves\": " + std::to_string(g.waves) +
-               ", \"saucersDestroyed\": " + std::to_string(g.saucersDestroyed) +
-               ", \"asteroidsDestroyed\": " + std::to_string(g.asteroidsDestroyed) +
-               ", \"shotsFired\": " + std::to_string(g.shotsFired) +
-               ", \"hits\": " + std::to_string(g.hits) +
-               ", \"hyperspaceJumps\": " + std::to_string(g.hyperspaceJumps) +
-               ", \"ended\": " + jsonString(g.ended) + ", \"initials\": " + jsonString(g.initials) +
-               "}";
+    using Json = nlohmann::ordered_json;
+    Json list = Json::array();
+    for (const GameRecord& g : games) {
+        list.push_back({{"game", g.number},
+                        {"seed", options.seed},
+                        {"gameSeed", g.seed},
+                        {"score", g.score},
+                        {"frames", g.frames},
+                        {"shipsLost", g.shipsLost},
+                        {"waves", g.waves},
+                        {"saucersDestroyed", g.saucersDestroyed},
+                        {"asteroidsDestroyed", g.asteroidsDestroyed},
+                        {"shotsFired", g.shotsFired},
+                        {"hits", g.hits},
+                        {"hyperspaceJumps", g.hyperspaceJumps},
+                        {"ended", g.ended},
+                        {"initials", g.initials}});
     }
-    out += games.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return out;
+    const Json summary = {{"seed", options.seed}, {"lockstep", options.lockstep}, {"games", list}};
+    return summary.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-int runHost(const HostOptions& options, volatile std::sig_atomic_t& stop) {
+int runHost(const HostOptions& options, volatile std::sig_atomic_t& stop, FrameWatcher* watcher) {
     HostLink link;
     std::string error;
     if (!link.open(options.address, options.port, error)) {
@@ -442,7 +458,12 @@ int runHost(const HostOptions& options, volatile std::sig_atomic_t& stop) {
         std::fprintf(stderr, "felshost: %s\n", error.c_str());
         return 1;
     }
-    Server server(options, link, recorder.isOpen() ? &recorder : nullptr);
+    // A summary file that cannot be written is found now, not after all the games.
+    if (!options.json.empty() && !std::ofstream(options.json)) {
+        std::fprintf(stderr, "felshost: cannot write %s\n", options.json.c_str());
+        return 1;
+    }
+    Server server(options, link, recorder.isOpen() ? &recorder : nullptr, watcher);
     const int code = server.run(stop);
     // Also after a signal: run() returns normally and the tail is flushed here.
     if (!recorder.close(error)) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "connection.h"
 #include "hostgame.h"
 
 namespace host {
@@ -24,8 +25,10 @@ struct HostOptions {
     int frames = 0;  // time limit per game; 0: none
     int ships = 3;
     bool quiet = false;
-    std::string json;    // file for the JSON summary; empty: none
-    std::string record;  // file for the recording of the link; empty: none
+    std::string json;            // file for the JSON summary; empty: none
+    std::string record;          // file for the recording of the link; empty: none
+    std::uint16_t viewPort = 0;  // port of the browser view; 0: none
+    std::string viewAddress = "127.0.0.1";
     bool help = false;
 };
 
@@ -36,6 +39,8 @@ std::string hostUsage();
 // The summary of the games, as text and as JSON.
 std::string summaryText(const HostOptions& options, const std::vector<GameRecord>& games);
 std::string summaryJson(const HostOptions& options, const std::vector<GameRecord>& games);
+// One game's line of the summary text, without the line end.
+std::string gameSummaryLine(std::uint64_t seed, const GameRecord& game);
 
 // True when the datagram is a key datagram: 8 bytes starting with the signature.
 bool isKeyDatagram(const std::uint8_t* bytes, long length);
@@ -48,8 +53,31 @@ struct LinkCounters {
     std::uint64_t sent = 0;     // frame datagrams sent
 };
 
+// The figures of the progress line, handed to a frame watcher with each frame.
+struct HostProgress {
+    const char* phase = "";
+    int game = 0;
+    int frame = 0;  // frames of the game so far
+    std::uint64_t score = 0;
+    int ships = 0;
+    int wave = 0;
+    std::uint64_t keyDatagrams = 0;
+    std::uint64_t ignored = 0;
+    std::uint64_t framesStepped = 0;  // by the host since its start
+};
+
+// Sees every frame the host builds (the browser view). Called on the host's own thread,
+// so it must return at once and never wait for anything.
+class FrameWatcher {
+public:
+    virtual ~FrameWatcher() = default;
+    virtual void frameBuilt(const FramePacket& packet, const HostProgress& progress,
+                            const std::vector<GameRecord>& finishedGames) = 0;
+};
+
 // Runs the host until the game limit is reached and the peer has gone quiet, or until
 // `stop` becomes non-zero (set from a signal handler). Returns the process exit code.
-int runHost(const HostOptions& options, volatile std::sig_atomic_t& stop);
+int runHost(const HostOptions& options, volatile std::sig_atomic_t& stop,
+            FrameWatcher* watcher = nullptr);
 
 }  // namespace host
