@@ -3,6 +3,8 @@
 // write time-out, so none of them can hold on to a thread for long.
 #include "viewserver.h"
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
 #include <httplib.h>
 
 #include <atomic>
@@ -78,6 +80,12 @@ ViewServer::ViewServer(StreamHandler handler) : impl_(new Impl) {
     s.set_write_timeout(WRITE_TIMEOUT_SECONDS, 0);
     s.set_read_timeout(READ_TIMEOUT_SECONDS, 0);
     s.set_payload_max_length(MAX_REQUEST_BODY);
+    // Reuse of the address after a restart, but not of the port by a second server: the
+    // library's default would let two views share one port and split their viewers.
+    s.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     s.Get("/", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
         res.set_content(viewPage(), "text/html; charset=utf-8");
@@ -114,6 +122,14 @@ ViewServer::~ViewServer() {
 }
 
 bool ViewServer::start(const std::string& address, std::uint16_t port, std::string& error) {
+    // Only a numeric address: a name would be looked up, and that is not what is meant.
+    in_addr v4;
+    in6_addr v6;
+    if (inet_pton(AF_INET, address.c_str(), &v4) != 1 &&
+        inet_pton(AF_INET6, address.c_str(), &v6) != 1) {
+        error = "cannot serve the view on " + address + ": not an IP address";
+        return false;
+    }
     errno = 0;
     if (!impl_->server.bind_to_port(address, port)) {
         error = "cannot serve the view on " + address + ":" + std::to_string(port) +
