@@ -92,6 +92,7 @@ void Replay::stream(const view::Params& params, view::EventSink& sink) const {
     }
     long index = std::min(std::max(longParam(params, "frame", 0), 0L), frames() - 1);
     const bool play = longParam(params, "play", 0) == 1;
+    const bool once = longParam(params, "once", 0) == 1;  // that frame, and the stream ends
     const double rate = REPLAY_FPS * speedParam(params);
     // Above the display's rate frames are skipped, so the picture moves at the speed asked.
     const long stride = std::max(1L, static_cast<long>(std::ceil(rate / MAX_REPLAY_FPS)));
@@ -106,7 +107,7 @@ void Replay::stream(const view::Params& params, view::EventSink& sink) const {
             if (shown) {
                 index = std::min(index + stride, frames() - 1);
             }
-            if (!sink.send(frameEvent(index))) {
+            if (!sink.send(frameEvent(index)) || once) {
                 return;
             }
             shown = true;

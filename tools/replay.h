@@ -27,7 +27,8 @@ public:
     long frames() const { return static_cast<long>(frames_.size()); }
 
     // The stream of one viewer. Parameters: frame (where to begin, default 0), play (1:
-    // play on from there, else show that frame only), speed (default 1).
+    // play on from there, else show that frame only), speed (default 1), once (1: end the
+    // stream after the first frame).
     void stream(const view::Params& params, view::EventSink& sink) const;
     // The event of one frame, as the stream sends it.
     std::string frameEvent(long index) const;

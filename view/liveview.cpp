@@ -14,6 +14,7 @@ using Clock = std::chrono::steady_clock;
 const auto LOOK_INTERVAL = std::chrono::milliseconds(100);  // how often a stream looks up
 const auto KEEP_ALIVE_INTERVAL = std::chrono::seconds(2);
 const double FPS_WINDOW_SECONDS = 1.0;
+const auto FIRST_FRAME_WAIT = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -130,10 +131,14 @@ void LiveView::publish() {
     }
 }
 
-void LiveView::stream(const Params&, EventSink& sink) {
+void LiveView::stream(const Params& params, EventSink& sink) {
     if (!sink.send(helloEvent({{"mode", "live"}, {"lockstep", lockstep_}}))) {
         return;
     }
+    // once=1: the newest frame only (the page draws it before it has loaded).
+    const auto once = params.find("once");
+    const bool single = once != params.end() && once->second == "1";
+    const Clock::time_point giveUp = Clock::now() + FIRST_FRAME_WAIT;
     std::uint64_t sent = 0;
     Clock::time_point lastWrite = Clock::now();
     while (!sink.stopping()) {
@@ -148,10 +153,12 @@ void LiveView::stream(const Params&, EventSink& sink) {
         }
         // The write happens outside the lock: a slow viewer holds up no one else.
         if (event != nullptr) {
-            if (!sink.send(*event)) {
+            if (!sink.send(*event) || single) {
                 return;
             }
             lastWrite = Clock::now();
+        } else if (single && Clock::now() >= giveUp) {
+            return;
         } else if (Clock::now() - lastWrite >= KEEP_ALIVE_INTERVAL) {
             if (!sink.keepAlive()) {
                 return;

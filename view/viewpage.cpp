@@ -175,14 +175,32 @@ function close() {
   if (source) { source.close(); source = null; }
 }
 
-function connect() {
-  close();
+function streamQuery() {
   const params = new URLSearchParams();
   params.set("frame", String(current));
   params.set("play", playing ? "1" : "0");
   params.set("speed", $("speed").value);
-  params.set("overlay", $("overlay").checked ? "1" : "0");
-  source = new EventSource("/stream?" + params.toString());
+  return params.toString();
+}
+
+// The first frame is fetched while the page loads, so it shows at once (and a screenshot
+// of the loaded page has it).
+function firstFrame() {
+  try {
+    const request = new XMLHttpRequest();
+    request.open("GET", "/stream?" + streamQuery() + "&once=1", false);
+    request.send();
+    for (const block of request.responseText.split("\n\n")) {
+      if (block.startsWith("data: ")) { onEvent({ data: block.slice(6) }); }
+    }
+  } catch (e) {
+    // The stream that follows tries again.
+  }
+}
+
+function connect() {
+  close();
+  source = new EventSource("/stream?" + streamQuery());
   source.onmessage = onEvent;
   source.onerror = () => {
     $("status").textContent = "no connection to the server; trying again";
@@ -225,7 +243,8 @@ document.addEventListener("keydown", (e) => {
 window.addEventListener("resize", fit);
 setPlaying(playing, false);
 fit();
-connect();
+firstFrame();
+if (mode !== "replay" || playing) { connect(); }
 </script>
 </body>
 </html>
