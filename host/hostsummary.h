@@ -1,0 +1,15 @@
+// The summary of the games played, as text (one line per game) and as JSON.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hostgame.h"
+#include "hostoptions.h"
+
+namespace host {
+
+std::string summaryText(const HostOptions& options, const std::vector<GameRecord>& games);
+std::string summaryJson(const HostOptions& options, const std::vector<GameRecord>& games);
+
+}  // namespace host
