@@ -21,6 +21,18 @@ std::string jsonString(const std::string& text) {
 
 }  // namespace
 
+std::string summaryLine(std::uint64_t seed, const GameRecord& g) {
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "game %d: seed %" PRIu64 ", score %" PRIu64
+                  ", frames %d, ships lost %d, waves %d, saucers destroyed %d, asteroids "
+                  "destroyed %d, shots fired %d, hits %d, hyperspace jumps %d, ended: %s",
+                  g.number, seed, g.score, g.frames, g.shipsLost, g.waves, g.saucersDestroyed,
+                  g.asteroidsDestroyed, g.shotsFired, g.hits, g.hyperspaceJumps, g.ended.c_str());
+    std::string out = line;
+    return g.initials.empty() ? out : out + ", initials '" + g.initials + "'";
+}
+
 std::string summaryText(const HostOptions& options, const std::vector<GameRecord>& games) {
     char line[512];
     std::snprintf(line, sizeof line,
@@ -30,15 +42,7 @@ std::string summaryText(const HostOptions& options, const std::vector<GameRecord
                   options.revision, options.displayDelay);
     std::string out = line;
     for (const GameRecord& g : games) {
-        std::snprintf(line, sizeof line,
-                      "game %d: seed %" PRIu64 ", score %" PRIu64
-                      ", frames %d, ships lost %d, waves %d, saucers destroyed %d, asteroids "
-                      "destroyed %d, shots fired %d, hits %d, hyperspace jumps %d, ended: %s",
-                      g.number, options.seed, g.score, g.frames, g.shipsLost, g.waves,
-                      g.saucersDestroyed, g.asteroidsDestroyed, g.shotsFired, g.hits,
-                      g.hyperspaceJumps, g.ended.c_str());
-        out += line;
-        out += g.initials.empty() ? "\n" : ", initials '" + g.initials + "'\n";
+        out += summaryLine(options.seed, g) + "\n";
     }
     return out;
 }
