@@ -30,6 +30,15 @@ double defaultTimeLimit(int frames) {
 }
 
 GameResult playGame(const GameSetup& setup) {
+    GameResult result;
+    withPlayer(setup.player, [&](InterfacePlayer& player) {
+        result = playGame(setup, player);
+        return 0;
+    });
+    return result;
+}
+
+GameResult playGame(const GameSetup& setup, InterfacePlayer& player) {
     host::HostOptions options;
     options.lockstep = true;
     options.seed = setup.seed;
@@ -49,7 +58,7 @@ GameResult playGame(const GameSetup& setup) {
     char count[] = "-n1";
     char* argv[] = {program, address, count, nullptr};
     playerError.clear();
-    const int code = playOnCommandLine(setup.player, 3, argv);
+    const int code = playOnCommandLine(player, 3, argv);
     link.uninstall();
 
     host::HostGame& game = link.exchange().game();

@@ -8,6 +8,8 @@
 
 #include "hostgame.h"
 
+class InterfacePlayer;
+
 namespace arena {
 
 const int DEFAULT_TRACE_FRAMES = 300;
@@ -36,8 +38,11 @@ struct GameResult {
 // The default bound of virtual time for a game of that many frames.
 double defaultTimeLimit(int frames);
 
-// Plays the game. Once per process: the players keep module globals.
+// Plays the game with a new player named by the setup. Once per process: the players keep
+// module globals.
 GameResult playGame(const GameSetup& setup);
+// Plays the game with the given player; the setup's name goes into the result.
+GameResult playGame(const GameSetup& setup, InterfacePlayer& player);
 
 // Called by the arena's player guard when a player's call throws.
 void notePlayerError(const std::string& message);

@@ -56,11 +56,6 @@ private:
     InterfacePlayer& inner_;
 };
 
-int play(InterfacePlayer& player, int argc, char** argv) {
-    GuardedPlayer guarded(player);
-    return PlayFromCommandLine(argc, argv, guarded, USAGE_TEXT);
-}
-
 }  // namespace
 
 std::vector<std::string> playerNames() {
@@ -72,13 +67,18 @@ bool knownPlayer(const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-int playOnCommandLine(const std::string& name, int argc, char** argv) {
+int withPlayer(const std::string& name, const std::function<int(InterfacePlayer&)>& play) {
     if (name == "bot") {
         ExamplePlayer player;
-        return play(player, argc, argv);
+        return play(player);
     }
     BaselinePlayer player;
-    return play(player, argc, argv);
+    return play(player);
+}
+
+int playOnCommandLine(InterfacePlayer& player, int argc, char** argv) {
+    GuardedPlayer guarded(player);
+    return PlayFromCommandLine(argc, argv, guarded, USAGE_TEXT);
 }
 
 }  // namespace arena
