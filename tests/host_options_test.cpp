@@ -26,14 +26,17 @@ TEST(HostOptions, DefaultsAndEveryOption) {
     EXPECT_FALSE(defaults.lockstep);
     EXPECT_DOUBLE_EQ(defaults.fps, 61.5);
     EXPECT_EQ(defaults.ships, 3);
+    EXPECT_EQ(defaults.revision, 4);
+    EXPECT_EQ(defaults.displayDelay, 1);
 
     HostOptions o;
-    ASSERT_TRUE(parse({"--address",      "127.0.0.5", "--port=2000", "--seed",  "99",
-                       "--lockstep",     "--fps",     "30",          "--games", "2",
-                       "--frames=18000", "--ships",   "4",           "--quiet", "--json",
-                       "out.json",       "--record",  "game.rec",    "--view",  "8080",
-                       "--view-address", "127.0.0.6"},
-                      o, error))
+    ASSERT_TRUE(
+        parse({"--address",         "127.0.0.5", "--port=2000", "--seed",         "99",
+               "--lockstep",        "--fps",     "30",          "--games",        "2",
+               "--frames=18000",    "--ships",   "4",           "--quiet",        "--json",
+               "out.json",          "--record",  "game.rec",    "--revision",     "2",
+               "--display-delay=0", "--view",    "8080",        "--view-address", "127.0.0.6"},
+              o, error))
         << error;
     EXPECT_EQ(o.address, "127.0.0.5");
     EXPECT_EQ(o.port, 2000);
@@ -46,24 +49,28 @@ TEST(HostOptions, DefaultsAndEveryOption) {
     EXPECT_TRUE(o.quiet);
     EXPECT_EQ(o.json, "out.json");
     EXPECT_EQ(o.record, "game.rec");
+    EXPECT_EQ(o.revision, 2);
+    EXPECT_EQ(o.displayDelay, 0);
     EXPECT_EQ(o.viewPort, 8080);
     EXPECT_EQ(o.viewAddress, "127.0.0.6");
     EXPECT_EQ(defaults.viewPort, 0) << "no view unless asked";
 
     const std::string usage = hostUsage();
-    for (const char* name :
-         {"--address", "--port", "--seed", "--lockstep", "--fps", "--games", "--frames", "--ships",
-          "--json", "--record", "--quiet", "--help", "--view", "--view-address"}) {
+    for (const char* name : {"--address", "--port", "--seed", "--lockstep", "--fps", "--games",
+                             "--frames", "--ships", "--revision", "--display-delay", "--json",
+                             "--record", "--quiet", "--help", "--view", "--view-address"}) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     }
 }
 
 TEST(HostOptions, BadValuesAreRefused) {
     const std::vector<std::vector<const char*>> cases = {
-        {"--ships", "5"}, {"--ships", "2"},    {"--fps", "0"},    {"--fps", "abc"},
-        {"--port", "0"},  {"--port", "70000"}, {"--games", "-1"}, {"--frames", "12x"},
-        {"--seed"},       {"--bogus"},         {"--games=", "1"}, {"--view", "0"},
-        {"--view", "x"},  {"--view-address"},
+        {"--ships", "5"},     {"--ships", "2"},          {"--fps", "0"},
+        {"--fps", "abc"},     {"--port", "0"},           {"--port", "70000"},
+        {"--games", "-1"},    {"--frames", "12x"},       {"--seed"},
+        {"--bogus"},          {"--games=", "1"},         {"--revision", "3"},
+        {"--revision", "4x"}, {"--display-delay", "-1"}, {"--display-delay", "5"},
+        {"--view", "0"},      {"--view", "x"},           {"--view-address"},
     };
     for (const auto& c : cases) {
         HostOptions o;
@@ -101,19 +108,20 @@ TEST(HostOptions, SummaryAsTextAndJson) {
     g.ended = "time limit";
     g.initials = "KPZ";
     EXPECT_EQ(summaryText(o, {g}),
-              "felshost summary: 1 game(s), seed 3, lockstep\n"
+              "felshost summary: 1 game(s), seed 3, lockstep, revision 4, display delay 1\n"
               "game 1: seed 3, score 104200, frames 1992, ships lost 2, waves 3, saucers "
               "destroyed 1, asteroids destroyed 54, shots fired 105, hits 55, hyperspace jumps "
               "4, ended: time limit, initials 'KPZ'\n");
     // The JSON keeps its field names and their order; each game is one object.
     const nlohmann::ordered_json json = nlohmann::ordered_json::parse(summaryJson(o, {g}));
     EXPECT_EQ(json.dump(),
-              "{\"seed\":3,\"lockstep\":true,\"games\":[{\"game\":1,\"seed\":3,\"gameSeed\":77,"
-              "\"score\":104200,\"frames\":1992,\"shipsLost\":2,\"waves\":3,"
-              "\"saucersDestroyed\":1,\"asteroidsDestroyed\":54,\"shotsFired\":105,\"hits\":55,"
-              "\"hyperspaceJumps\":4,\"ended\":\"time limit\",\"initials\":\"KPZ\"}]}");
+              "{\"seed\":3,\"lockstep\":true,\"revision\":4,\"displayDelay\":1,\"games\":[{"
+              "\"game\":1,\"seed\":3,\"gameSeed\":77,\"score\":104200,\"frames\":1992,"
+              "\"shipsLost\":2,\"waves\":3,\"saucersDestroyed\":1,\"asteroidsDestroyed\":54,"
+              "\"shotsFired\":105,\"hits\":55,\"hyperspaceJumps\":4,\"ended\":\"time limit\","
+              "\"initials\":\"KPZ\"}]}");
     EXPECT_EQ(nlohmann::ordered_json::parse(summaryJson(o, {})).dump(),
-              "{\"seed\":3,\"lockstep\":true,\"games\":[]}");
+              "{\"seed\":3,\"lockstep\":true,\"revision\":4,\"displayDelay\":1,\"games\":[]}");
     g.initials = "A\"\\";  // quoted as JSON wants
     EXPECT_EQ(nlohmann::json::parse(summaryJson(o, {g}))["games"][0]["initials"], "A\"\\");
 }

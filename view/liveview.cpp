@@ -55,7 +55,7 @@ void LiveView::frameBuilt(const FramePacket& packet, const host::HostProgress& p
         progress_ = progress;
         // A game ends a few times an hour at most: its line is made here, once.
         for (; gamesSeen_ < finishedGames.size(); ++gamesSeen_) {
-            gameLines_.push_back(host::gameSummaryLine(seed_, finishedGames[gamesSeen_]));
+            gameLines_.push_back(host::summaryLine(seed_, finishedGames[gamesSeen_]));
             if (gameLines_.size() > MAX_GAME_LINES) {
                 gameLines_.erase(gameLines_.begin());
             }

@@ -1,0 +1,63 @@
+// The summary of the games played, as text and as JSON.
+#include "hostsummary.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace host {
+
+std::string summaryLine(std::uint64_t seed, const GameRecord& g) {
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "game %d: seed %" PRIu64 ", score %" PRIu64
+                  ", frames %d, ships lost %d, waves %d, saucers destroyed %d, asteroids "
+                  "destroyed %d, shots fired %d, hits %d, hyperspace jumps %d, ended: %s",
+                  g.number, seed, g.score, g.frames, g.shipsLost, g.waves, g.saucersDestroyed,
+                  g.asteroidsDestroyed, g.shotsFired, g.hits, g.hyperspaceJumps, g.ended.c_str());
+    std::string out = line;
+    return g.initials.empty() ? out : out + ", initials '" + g.initials + "'";
+}
+
+std::string summaryText(const HostOptions& options, const std::vector<GameRecord>& games) {
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "felshost summary: %zu game(s), seed %" PRIu64
+                  ", %s, revision %d, display delay %d\n",
+                  games.size(), options.seed, options.lockstep ? "lockstep" : "real time",
+                  options.revision, options.displayDelay);
+    std::string out = line;
+    for (const GameRecord& g : games) {
+        out += summaryLine(options.seed, g) + "\n";
+    }
+    return out;
+}
+
+std::string summaryJson(const HostOptions& options, const std::vector<GameRecord>& games) {
+    using Json = nlohmann::ordered_json;
+    Json list = Json::array();
+    for (const GameRecord& g : games) {
+        list.push_back({{"game", g.number},
+                        {"seed", options.seed},
+                        {"gameSeed", g.seed},
+                        {"score", g.score},
+                        {"frames", g.frames},
+                        {"shipsLost", g.shipsLost},
+                        {"waves", g.waves},
+                        {"saucersDestroyed", g.saucersDestroyed},
+                        {"asteroidsDestroyed", g.asteroidsDestroyed},
+                        {"shotsFired", g.shotsFired},
+                        {"hits", g.hits},
+                        {"hyperspaceJumps", g.hyperspaceJumps},
+                        {"ended", g.ended},
+                        {"initials", g.initials}});
+    }
+    const Json summary = {{"seed", options.seed},
+                          {"lockstep", options.lockstep},
+                          {"revision", options.revision},
+                          {"displayDelay", options.displayDelay},
+                          {"games", list}};
+    return summary.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace host
