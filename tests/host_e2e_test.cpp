@@ -133,6 +133,15 @@ TEST(HostEndToEnd, LockstepGivesOneFramePerKeyDatagramDuringPlay) {
     EXPECT_NE(out.find("ended: time limit"), std::string::npos) << out;
 }
 
+TEST(HostEndToEnd, ASummaryFileThatCannotBeWrittenIsReportedAtTheStart) {
+    const std::string base = basePath("badjson");
+    startHost(base, "--address 127.0.0.92 --quiet --json /nonexistent/dir/summary.json", 20);
+    // Before any game: the host ends at once instead of after its games.
+    EXPECT_EQ(waitForHost(base, 5), 1);
+    EXPECT_EQ(readFile(base + ".err"), "felshost: cannot write /nonexistent/dir/summary.json\n");
+    EXPECT_EQ(readFile(base + ".out"), "") << "no summary: nothing was played";
+}
+
 TEST(HostEndToEnd, TheBotPlaysOneGameAgainstTheHost) {
     const std::string base = basePath("bot");
     const std::string json = base + ".json";
