@@ -345,3 +345,16 @@ void addLabel(const std::string& text, std::vector<Stroke>& strokes) {
 }
 
 }  // namespace picture
+
+// Fontconfig keeps a few hundred bytes of its configuration to the end of the process, and
+// the leak checker of a sanitizer build counts them as lost: they are not ours to free.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FELS_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(FELS_LEAK_CHECKED)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
