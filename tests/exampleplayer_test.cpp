@@ -1,6 +1,7 @@
 // Tests of the player's turn decision on small game situations built as status records:
-// no ship, the flight to the centre between waves, fire cadence, the shot limit, the two
-// hyperspace escapes, heading calibration and a turn with nothing to aim at.
+// no ship, the flight to the centre between waves, aiming with the lead, fire cadence and the
+// predicted shot, the shot limit, thrust, the two hyperspace escapes and the saucer alarm,
+// heading calibration and a turn with nothing to aim at.
 #include "exampleplayer.h"
 
 #include <gtest/gtest.h>
