@@ -2,7 +2,6 @@
 // and a stream of frames to many viewers, answers 404 and 400 and goes on, never lets a
 // stalled viewer hold up a lockstep game; felsdump --serve replays a recording.
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <chrono>
 #include <memory>
@@ -125,20 +124,10 @@ TEST(LiveView, TenViewersAtOnceEachGetFrames) {
     }
 }
 
-// Waits up to 2 s for the next frame datagram; false when none came.
-bool nextFrame(Connection& link, FramePacket& frame) {
-    pollfd p = {static_cast<int>(link.sock), POLLIN, 0};
-    if (poll(&p, 1, 2000) <= 0) {
-        return false;
-    }
-    link.ReceivePacket(frame);
-    return true;
-}
-
 TEST(LiveView, AStalledViewerNeverSlowsALockstepGame) {
     const char* address = "127.0.6.3";
     BotProcess host(FELSHOST_BINARY,
-                    {"--address", address, "--lockstep", "--ships", "4", "--view", "8080",
+                    {"--address", address, "--lockstep", "--games", "1", "--view", "8080",
                      "--view-address", address, "--quiet"},
                     "view_stall", 60);
     ASSERT_TRUE(viewUp(address)) << host.err();
@@ -149,46 +138,44 @@ TEST(LiveView, AStalledViewerNeverSlowsALockstepGame) {
     EventStream reader(address, VIEW_PORT, "/stream");
     ASSERT_FALSE(reader.readEvents(2, std::chrono::seconds(5)).empty());
 
-    Connection link(address);
-    KeysPacket keys;
-    keys.start(true);
-    link.SendPacket(keys);
-    FramePacket frame;
-    ASSERT_TRUE(nextFrame(link, frame));
-    keys.clear();
-    // The player answers every frame at once for 8 seconds: in play that is a frame per
-    // key datagram, many times the game's rate. The slowest answer is what a blocked game
-    // thread would show.
+    // The bot plays in lockstep, as fast as it answers (here about twice the game's rate),
+    // each frame made on the host's thread. Had that thread to wait for the stalled viewer,
+    // the game, and with it the reading viewer's frames, would stand still for seconds.
+    BotProcess bot(FELSBOT_BINARY, {address, "-n1"}, "view_stall_bot", 60);
     const Clock::time_point start = Clock::now();
-    Clock::duration slowest = Clock::duration::zero();
-    long frames = 0;
-    long viewerFrames = 0;
-    long lastViewerFrame = -1;
-    while (Clock::now() - start < std::chrono::seconds(8)) {
-        const Clock::time_point sent = Clock::now();
-        keys.ping = static_cast<std::uint8_t>(frames);
-        link.SendPacket(keys);
-        ASSERT_TRUE(nextFrame(link, frame)) << "the game stopped after " << frames << " frames";
-        slowest = std::max(slowest, Clock::now() - sent);
-        ++frames;
-        if (frames % 200 == 0) {
-            for (const nlohmann::json& f : framesOf(reader.read(std::chrono::milliseconds(0)))) {
-                const long n = f["frame"].get<long>();
-                EXPECT_GT(n, lastViewerFrame);
-                lastViewerFrame = n;
-                ++viewerFrames;
+    Clock::time_point lastNew = start;
+    double longestGap = 0;
+    long events = 0;
+    long firstFrame = -1;
+    long lastFrame = -1;
+    std::string lastPhase;
+    while (Clock::now() - start < std::chrono::seconds(7)) {
+        for (const nlohmann::json& f : framesOf(reader.read(std::chrono::milliseconds(50)))) {
+            const long n = f["frame"].get<long>();
+            lastPhase = f["figures"][0][1].get<std::string>();
+            ++events;
+            if (n > lastFrame) {
+                const Clock::time_point now = Clock::now();
+                if (lastFrame >= 0) {
+                    longestGap =
+                        std::max(longestGap, std::chrono::duration<double>(now - lastNew).count());
+                }
+                lastNew = now;
+                lastFrame = n;
+                firstFrame = firstFrame < 0 ? n : firstFrame;
             }
         }
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    EXPECT_LT(std::chrono::duration<double>(slowest).count(), 0.5);
-    EXPECT_GT(frames, 2000) << "frames in " << seconds << " s";
-    // The reading viewer saw the game go on, at no more than 60 frames a second.
-    EXPECT_GT(viewerFrames, 10);
-    EXPECT_LE(viewerFrames, static_cast<long>(60 * seconds) + 5);
+    // A game thread held up by the stalled viewer would stand still for the whole write
+    // time-out (2 s) at least.
+    EXPECT_LT(longestGap, 1.0) << "the game stood still";
+    EXPECT_GT(static_cast<double>(lastFrame - firstFrame), 61.5 * seconds / 2) << "it went on";
+    EXPECT_EQ(lastPhase, "play") << "lockstep play all along";
+    EXPECT_LE(events, static_cast<long>(60 * seconds) + 10) << "at most 60 frames a second";
     // The stalled viewer was dropped once its socket had stayed full for the write
     // time-out: after the data that fitted, its stream ends.
-    for (int i = 0; i < 1000 && !stalled.closed(); ++i) {
+    for (int i = 0; i < 500 && !stalled.closed(); ++i) {
         stalled.read(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(stalled.closed());
