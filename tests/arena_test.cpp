@@ -99,6 +99,10 @@ TEST(Arena, ItsGamesAreTheGamesOfTheHostOverLoopback) {
               "asteroidsDestroyed", "shotsFired", "hits", "hyperspaceJumps", "ended", "initials"}) {
             EXPECT_EQ(a[field], h[field]) << "seed " << seed << ", " << field;
         }
+        // Every turn of play is timed: 3000 frames and the ones after the time limit.
+        EXPECT_GE(a["turnTimes"]["count"].get<int>(), frames) << seed;
+        EXPECT_LE(a["turnTimes"]["medianUs"].get<double>(),
+                  a["turnTimes"]["worstUs"].get<double>());
         const std::vector<std::string> overUdp = relativeLines(readFile(base + seed + ".out"));
         const std::vector<std::string> inArena =
             relativeLines(readFile(outputs + "/bot-" + seed + ".out"));
