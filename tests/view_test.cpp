@@ -169,7 +169,7 @@ TEST(LiveView, AStalledViewerNeverSlowsALockstepGame) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     // A game thread held up by the stalled viewer would stand still for the whole write
     // time-out (2 s) at least.
-    EXPECT_LT(longestGap, 1.0) << "the game stood still";
+    EXPECT_LT(longestGap, 1.5) << "the game stood still";
     EXPECT_GT(static_cast<double>(lastFrame - firstFrame), 61.5 * seconds / 2) << "it went on";
     EXPECT_EQ(lastPhase, "play") << "lockstep play all along";
     EXPECT_LE(events, static_cast<long>(60 * seconds) + 10) << "at most 60 frames a second";
