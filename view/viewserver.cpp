@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -130,6 +131,9 @@ bool ViewServer::start(const std::string& address, std::uint16_t port, std::stri
         error = "cannot serve the view on " + address + ": not an IP address";
         return false;
     }
+    // A viewer that goes away mid-write must not end the program: such a write fails
+    // with EPIPE instead of raising SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     errno = 0;
     if (!impl_->server.bind_to_port(address, port)) {
         error = "cannot serve the view on " + address + ":" + std::to_string(port) +
