@@ -1,0 +1,252 @@
+// The pilot's plan for the next frame's keys.
+#include "pilotplan.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace pilot {
+
+namespace {
+
+const int MAX_TURN_FRAMES = 43;            // a half turn and a little: every direction is in reach
+const int HORIZON = 150;                   // frames ahead for which the rocks' courses are laid out
+const int PROJECTION = SHOT_LIFE_MAX + 2;  // frames the shots in flight are followed
+const int SAUCER_BONUS_SMALL = 45;         // frames a hit on the saucer is worth
+const int SAUCER_BONUS_LARGE = 20;
+const int THREAT_BONUS = 400;       // a rock on course for the ship goes first
+const int REVERSAL_COST = 3;        // frames charged for turning the other way than before
+const int OPPORTUNITY_FRAMES = 40;  // a shot on the way is taken if it hits this soon
+const int SIZE_PREFERENCE[5] = {0, 3, 1, 0, 0};  // frames a hit is worth by size code
+const int NO_HIT = INT_MAX;
+
+struct Layout {
+    int base = 0;  // frame of index 0
+    int count = 0;
+    int x[HORIZON][MAX_ROCKS];
+    int y[HORIZON][MAX_ROCKS];
+    int value[MAX_ROCKS];
+    bool usable[MAX_ROCKS];
+    bool saucer[HORIZON];
+    int sx[HORIZON], sy[HORIZON];
+    int saucerValue = 0;
+};
+
+struct ShotResult {
+    int target = -2;  // rock index, -1 the saucer, -2 nothing
+    int hitFrame = NO_HIT;
+};
+
+// The first target a shot leaving in `fireFrame` with `direction` hits.
+ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, int fireFrame,
+                    int life) {
+    ShotResult result;
+    const ShotStart start =
+        FireFrom(ship.x, ship.y, Asr(ship.vx, 8), Asr(ship.vy, 8), direction & (DIRECTIONS - 1));
+    int x = start.x;
+    int y = start.y;
+    for (int t = 0; t < life; ++t) {
+        x += start.vx;
+        y += start.vy;
+        x = x >= FIELD_X ? x - FIELD_X : x < 0 ? x + FIELD_X : x;
+        y = y >= FIELD_Y ? y - FIELD_Y : y < 0 ? y + FIELD_Y : y;
+        const int i = fireFrame + t - layout.base;
+        if (i >= HORIZON) {
+            break;
+        }
+        if (layout.saucer[i] && Hits(x, y, layout.sx[i], layout.sy[i], layout.saucerValue)) {
+            result.target = -1;
+            result.hitFrame = fireFrame + t;
+            return result;
+        }
+        const int* rx = layout.x[i];
+        const int* ry = layout.y[i];
+        for (int r = 0; r < layout.count; ++r) {
+            if (layout.usable[r] && Hits(x, y, rx[r], ry[r], layout.value[r])) {
+                result.target = r;
+                result.hitFrame = fireFrame + t;
+                return result;
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+PlanChoice Planner::decide(const PilotModel& model) {
+    PlanChoice choice;
+    if (!model.shipPresent) {
+        return choice;
+    }
+    const int now = model.frame;
+    const int first = now + model.delay();  // the first frame these keys act in
+
+    // The world up to the frame before `first`: the keys sent already act there.
+    World committed = model.world();
+    for (int f = now + 1; f < first; ++f) {
+        StepWorld(committed, model.keysInEffect(f));
+    }
+    if (!committed.ship.alive) {
+        return choice;
+    }
+
+    // Every shot in flight followed to its end: the targets it takes, the frame its slot
+    // frees, and whether anything reaches the ship while nothing is done.
+    World projection = committed;
+    int slotFree[SHOT_SLOTS];
+    for (int i = 0; i < SHOT_SLOTS; ++i) {
+        slotFree[i] = committed.shots[i].used ? NO_HIT : first;
+    }
+    std::uint64_t claimed = 0;
+    bool saucerClaimed = false;
+    int threatRock = HIT_BY_NOTHING;
+    for (int t = 1; t <= PROJECTION; ++t) {
+        bool used[SHOT_SLOTS];
+        for (int i = 0; i < SHOT_SLOTS; ++i) {
+            used[i] = projection.shots[i].used;
+        }
+        const StepEvents events = StepWorld(projection, 0);
+        const int f = first - 1 + t;
+        for (int i = 0; i < SHOT_SLOTS; ++i) {
+            if (used[i] && !projection.shots[i].used) {
+                slotFree[i] = f + 1;
+            }
+        }
+        claimed |= events.rocksShot;
+        saucerClaimed = saucerClaimed || events.saucerShot;
+        if (events.shipHit && choice.threatFrame < 0) {
+            choice.threatFrame = f;
+            threatRock = events.shipHitBy;
+        }
+    }
+    for (int i = 0; i < committed.rockCount; ++i) {
+        choice.claimed += static_cast<int>((claimed >> i) & 1);
+    }
+    std::sort(slotFree, slotFree + SHOT_SLOTS);
+    const int firstFree = slotFree[0];
+
+    // The rocks' and the saucer's courses from the frame before `first` on.
+    static Layout layout;
+    layout.base = first - 1;
+    layout.count = committed.rockCount;
+    for (int r = 0; r < committed.rockCount; ++r) {
+        const RockState& rock = committed.rocks[r];
+        layout.value[r] = RockHitValue(rock.size);
+        layout.usable[r] = rock.alive && ((claimed >> r) & 1) == 0;
+        Body b = rock.body;
+        for (int i = 0; i < HORIZON; ++i) {
+            layout.x[i][r] = b.x;
+            layout.y[i][r] = b.y;
+            b.x += b.vx;
+            b.y += b.vy;
+            b.x = b.x >= FIELD_X ? b.x - FIELD_X : b.x < 0 ? b.x + FIELD_X : b.x;
+            b.y = b.y >= FIELD_Y ? b.y - FIELD_Y : b.y < 0 ? b.y + FIELD_Y : b.y;
+        }
+    }
+    {
+        const SaucerState& s = committed.saucer;
+        layout.saucerValue = s.small ? HIT_SMALL_SAUCER : HIT_LARGE_SAUCER;
+        Body b = s.body;
+        bool present = s.present && !saucerClaimed;
+        for (int i = 0; i < HORIZON; ++i) {
+            layout.saucer[i] = present;
+            layout.sx[i] = b.x;
+            layout.sy[i] = b.y;
+            b.x += b.vx;
+            b.y = Wrap(b.y + b.vy, FIELD_Y);
+            present = present && b.x >= 0 && b.x < FIELD_X;
+        }
+    }
+
+    const ShipState& ship = committed.ship;
+    const int life = committed.shotLife;
+    const bool fireHeld = committed.previousFire;
+    auto costOf = [&](const ShotResult& r) {
+        int cost = r.hitFrame - now;
+        if (r.target == -1) {
+            cost -= committed.saucer.small ? SAUCER_BONUS_SMALL : SAUCER_BONUS_LARGE;
+        } else {
+            cost -= SIZE_PREFERENCE[committed.rocks[r.target].size];
+            if (r.target == threatRock && r.hitFrame <= choice.threatFrame) {
+                cost -= THREAT_BONUS;
+            }
+        }
+        if (threatRock == HIT_BY_SAUCER && r.target == -1 && r.hitFrame <= choice.threatFrame) {
+            cost -= THREAT_BONUS;
+        }
+        return cost;
+    };
+
+    int bestCost = NO_HIT;
+    int bestSign = 0;
+    int bestK = 0;
+    ShotResult best;
+    for (int k = 0; k <= MAX_TURN_FRAMES; ++k) {
+        for (int sign = -1; sign <= 1; sign += 2) {
+            if (k == 0 && sign > 0) {
+                continue;
+            }
+            int fireFrame = std::max(k == 0 ? first : first + k - 1, firstFree);
+            if (fireFrame == first && fireHeld) {
+                ++fireFrame;
+            }
+            const int direction = ship.direction + sign * ROTATION_STEP * k;
+            const ShotResult r = Evaluate(layout, ship, direction, fireFrame, life);
+            if (r.target == -2) {
+                continue;
+            }
+            int cost = costOf(r);
+            if (k > 0 && lastSign_ != 0 && sign != lastSign_) {
+                cost += REVERSAL_COST;
+            }
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestSign = k == 0 ? 0 : sign;
+                bestK = k;
+                best = r;
+            }
+        }
+    }
+
+    std::uint8_t keysOut = 0;
+    if (bestK > 0) {
+        keysOut |= bestSign > 0 ? keys::LEFT : keys::RIGHT;
+    }
+    lastSign_ = bestK > 0 ? bestSign : lastSign_;
+
+    // Fire in `first` when a slot is free, the press rule allows it and the shot hits.
+    const int turnNow = bestK > 0 ? bestSign * ROTATION_STEP : 0;
+    bool fires = false;
+    if (firstFree <= first && !fireHeld) {
+        const ShotResult r = Evaluate(layout, ship, ship.direction + turnNow, first, life);
+        if (r.target != -2 &&
+            (r.hitFrame - first <= OPPORTUNITY_FRAMES || r.target == best.target ||
+             (bestK <= 1 && r.hitFrame == best.hitFrame))) {
+            fires = true;
+            choice.fireFrame = first;
+            choice.hitFrame = r.hitFrame;
+            choice.targetId = r.target == -1 ? TARGET_SAUCER : committed.rocks[r.target].id;
+        }
+    }
+    if (fires) {
+        keysOut |= keys::FIRE;
+    } else if (best.target != -2) {
+        choice.hitFrame = best.hitFrame;
+        choice.targetId = best.target == -1 ? TARGET_SAUCER : committed.rocks[best.target].id;
+    }
+
+    // The last resort: the ship is hit in `first` unless it leaves.
+    if (choice.threatFrame >= 0 && choice.threatFrame <= first) {
+        const bool savedByShot =
+            fires && choice.hitFrame <= choice.threatFrame &&
+            ((choice.targetId == TARGET_SAUCER && threatRock == HIT_BY_SAUCER) ||
+             (threatRock >= 0 && choice.targetId == committed.rocks[threatRock].id));
+        if (!savedByShot) {
+            keysOut = keys::HYPERSPACE;
+        }
+    }
+    choice.keys = keysOut;
+    return choice;
+}
+
+}  // namespace pilot
