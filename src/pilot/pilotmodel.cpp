@@ -272,8 +272,9 @@ void PilotModel::update(const GameStatus& status) {
         previousFrame_ = frame - 1;
     }
     previousShipPresent_ = shipPresent;
-    updateShip(status);
+    shipPresent = status.ship.present;
     updateDirection(status);
+    updateShip(status);
     addFiredShots();
     updateRocks(status);
     updateShots(status);
@@ -289,6 +290,18 @@ void PilotModel::updateShip(const GameStatus& status) {
     }
     const int sx = static_cast<int>(status.ship.sighting.x);
     const int sy = static_cast<int>(status.ship.sighting.y) - SCREEN_Y_OFFSET;
+    auto snap = [sx, sy](ShipState& s) {
+        // Whatever was assumed, the screen has the last word on the whole units.
+        const int fine = (1 << UNIT_SHIFT) - 1;
+        const bool agrees = (s.x >> UNIT_SHIFT) == sx && (s.y >> UNIT_SHIFT) == sy;
+        if ((s.x >> UNIT_SHIFT) != sx) {
+            s.x = (sx << UNIT_SHIFT) | (s.x & fine);
+        }
+        if ((s.y >> UNIT_SHIFT) != sy) {
+            s.y = (sy << UNIT_SHIFT) | (s.y & fine);
+        }
+        return agrees;
+    };
     if (!previousShipPresent_) {
         ship.vx = ship.vy = 0;
         if (sx == ScreenX(SHIP_START_X) && sy == (SHIP_START_Y >> UNIT_SHIFT)) {
@@ -299,23 +312,35 @@ void PilotModel::updateShip(const GameStatus& status) {
             ship.x = ((sx >> HIGH_OF_SCREEN_SHIFT) << HIGH_BYTE_BITS) | (ship.x & LOW_BYTE_MASK);
             ship.y = ((sy >> HIGH_OF_SCREEN_SHIFT) << HIGH_BYTE_BITS) | (ship.y & LOW_BYTE_MASK);
         }
+        snap(ship);
+        parityShip_[0] = parityShip_[1] = ship;
     } else {
-        // Thrust and friction from the keys in effect since the last frame.
-        for (int f = previousFrame_ + 1; f <= frame; ++f) {
-            const std::uint8_t k = keysInEffect(f);
-            if ((f & 1) == 0) {
-                StepShipVelocity(ship, (k & keys::THRUST) != 0);
+        // Thrust and friction from the keys in effect since the last frame, under either
+        // parity of the game's frame counter; the one the screen contradicts less wins.
+        for (int p = 0; p < 2; ++p) {
+            ShipState& s = parityShip_[p];
+            for (int f = previousFrame_ + 1; f <= frame; ++f) {
+                const std::uint8_t k = keysInEffect(f);
+                s.direction = ship.direction;
+                for (int g = f + 1; g <= frame; ++g) {
+                    s.direction = (s.direction - RotationOf(keysInEffect(g))) & (DIRECTIONS - 1);
+                }
+                if ((f & 1) == p) {
+                    StepShipVelocity(s, (k & keys::THRUST) != 0);
+                }
+                s.x = Wrap(s.x + Asr(s.vx, HIGH_BYTE_BITS), FIELD_X);
+                s.y = Wrap(s.y + Asr(s.vy, HIGH_BYTE_BITS), FIELD_Y);
             }
-            ship.x = Wrap(ship.x + Asr(ship.vx, HIGH_BYTE_BITS), FIELD_X);
-            ship.y = Wrap(ship.y + Asr(ship.vy, HIGH_BYTE_BITS), FIELD_Y);
+            if (!snap(s)) {
+                ++parityMisses_[p];
+            }
         }
-    }
-    // Whatever was assumed, the screen has the last word on the whole units.
-    if ((ship.x >> UNIT_SHIFT) != sx) {
-        ship.x = (sx << UNIT_SHIFT) | (ship.x & ((1 << UNIT_SHIFT) - 1));
-    }
-    if ((ship.y >> UNIT_SHIFT) != sy) {
-        ship.y = (sy << UNIT_SHIFT) | (ship.y & ((1 << UNIT_SHIFT) - 1));
+        if (parityMisses_[1 - thrustParity] < parityMisses_[thrustParity]) {
+            thrustParity = 1 - thrustParity;
+        }
+        const int direction = ship.direction;
+        ship = parityShip_[thrustParity];
+        ship.direction = direction;
     }
     framesWithoutShip = 0;
 }
@@ -541,6 +566,7 @@ void PilotModel::updateShots(const GameStatus& status) {
 
     // The other dots are the saucer's shots.
     std::vector<EnemyShot> enemies;
+    std::vector<char> oldTaken(enemyShots.size(), 0);
     for (int i = 0; i < n; ++i) {
         if (taken[i]) {
             continue;
@@ -548,26 +574,58 @@ void PilotModel::updateShots(const GameStatus& status) {
         EnemyShot e;
         e.sx = dotX[i];
         e.sy = dotY[i];
-        e.firstFrame = frame;
+        e.firstFrame = e.lastFrame = frame;
         int bestDistance = 1 << 30;
-        for (const EnemyShot& old : enemyShots) {
-            const int dt = frame - previousFrame_;
-            const int px = old.sx + (old.moving ? old.vx * dt : 0);
-            const int py = old.sy + (old.moving ? old.vy * dt : 0);
-            const int reach = old.moving ? 2 : ENEMY_SHOT_REACH * dt;
+        int bestOld = -1;
+        for (std::size_t j = 0; j < enemyShots.size(); ++j) {
+            const EnemyShot& old = enemyShots[j];
+            const int dt = frame - old.lastFrame;
+            const int reach = old.moving() ? 2 + ((old.vxHigh - old.vxLow) * dt >> UNIT_SHIFT)
+                                           : ENEMY_SHOT_REACH * dt;
+            const int px = old.sx + (old.moving() ? (old.vx() * dt) >> UNIT_SHIFT : 0);
+            const int py = old.sy + (old.moving() ? (old.vy() * dt) >> UNIT_SHIFT : 0);
             const int ex = ScreenDelta(e.sx, px, SCREEN_X);
             const int ey = ScreenDelta(e.sy, py, SCREEN_Y);
-            if (ex <= reach && ey <= reach && ex + ey < bestDistance) {
+            if (oldTaken[j] == 0 && ex <= reach && ey <= reach && ex + ey < bestDistance) {
                 bestDistance = ex + ey;
-                int vx = e.sx - old.sx;
-                int vy = e.sy - old.sy;
-                vx = vx > SCREEN_X / 2 ? vx - SCREEN_X : vx < -SCREEN_X / 2 ? vx + SCREEN_X : vx;
-                vy = vy > SCREEN_Y / 2 ? vy - SCREEN_Y : vy < -SCREEN_Y / 2 ? vy + SCREEN_Y : vy;
-                e.vx = vx / std::max(dt, 1);
-                e.vy = vy / std::max(dt, 1);
-                e.moving = true;
-                e.firstFrame = old.firstFrame;
+                bestOld = static_cast<int>(j);
             }
+        }
+        if (bestOld >= 0) {
+            oldTaken[static_cast<std::size_t>(bestOld)] = 1;
+            const EnemyShot& old = enemyShots[static_cast<std::size_t>(bestOld)];
+            e = old;
+            int stepX = (dotX[i] - old.sx) % SCREEN_X;
+            int stepY = (dotY[i] - old.sy) % SCREEN_Y;
+            stepX = stepX > SCREEN_X / 2    ? stepX - SCREEN_X
+                    : stepX < -SCREEN_X / 2 ? stepX + SCREEN_X
+                                            : stepX;
+            stepY = stepY > SCREEN_Y / 2    ? stepY - SCREEN_Y
+                    : stepY < -SCREEN_Y / 2 ? stepY + SCREEN_Y
+                                            : stepY;
+            e.movedX += stepX;
+            e.movedY += stepY;
+            e.sx = dotX[i];
+            e.sy = dotY[i];
+            e.lastFrame = frame;
+            const int t = frame - e.firstFrame;
+            // X0 in [8 s0, 8 s0 + 7] and X0 + v t in [8 s, 8 s + 7].
+            auto bound = [t](int moved, int& low, int& high) {
+                const int span = (1 << UNIT_SHIFT) - 1;
+                const int lo = moved * (1 << UNIT_SHIFT) - span;
+                const int hi = moved * (1 << UNIT_SHIFT) + span;
+                const int l = lo >= 0 ? (lo + t - 1) / t : -((-lo) / t);
+                const int h = hi >= 0 ? hi / t : -((-hi + t - 1) / t);
+                if (std::max(low, l) <= std::min(high, h)) {
+                    low = std::max(low, l);
+                    high = std::min(high, h);
+                } else {
+                    low = l;
+                    high = h;
+                }
+            };
+            bound(e.movedX, e.vxLow, e.vxHigh);
+            bound(e.movedY, e.vyLow, e.vyHigh);
         }
         enemies.push_back(e);
     }
@@ -602,6 +660,7 @@ World PilotModel::world() const {
     w.frame = frame;
     w.previousFire = (keysInEffect(frame) & keys::FIRE) != 0;
     w.shotLife = shotLifeMin;
+    w.thrustParity = thrustParity;
     w.ship = ship;
     w.ship.alive = shipPresent;
     int slot = SHOT_SLOTS - 1;
@@ -616,13 +675,15 @@ World PilotModel::world() const {
     }
     int e = 0;
     for (const EnemyShot& s : enemyShots) {
-        if (e >= ENEMY_SHOT_SLOTS || !s.moving) {
+        if (e >= ENEMY_SHOT_SLOTS || !s.moving()) {
             continue;
         }
         ShotState& shot = w.enemyShots[e++];
         shot.used = true;
-        shot.body = Body{(s.sx << UNIT_SHIFT) + 4, (s.sy << UNIT_SHIFT) + 4, s.vx << UNIT_SHIFT,
-                         s.vy << UNIT_SHIFT};
+        const int half = 1 << (UNIT_SHIFT - 1);
+        shot.body =
+            Advance(Body{(s.sx << UNIT_SHIFT) + half, (s.sy << UNIT_SHIFT) + half, s.vx(), s.vy()},
+                    frame - s.lastFrame);
         shot.framesLeft = std::max(0, s.firstFrame + SHOT_LIFE_MAX - frame);
     }
     if (saucerPresent) {

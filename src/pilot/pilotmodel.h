@@ -59,11 +59,18 @@ struct OwnShot {
     int lastFrame = 0;   // last frame it can be drawn
 };
 
+// A shot of the saucer's: its velocity bounded from the whole screen units it stepped
+// since its first sighting.
 struct EnemyShot {
-    int sx = 0, sy = 0;   // screen units, y 0-based
-    int vx = 0, vy = 0;   // screen units per frame, from two sightings
-    bool moving = false;  // velocity known
+    int sx = 0, sy = 0;  // last sighting, screen units, y 0-based
+    int lastFrame = 0;
     int firstFrame = 0;
+    int movedX = 0, movedY = 0;  // screen units moved since the first sighting, unwrapped
+    int vxLow = -SHOT_SPEED_LIMIT, vxHigh = SHOT_SPEED_LIMIT;  // internal units per frame
+    int vyLow = -SHOT_SPEED_LIMIT, vyHigh = SHOT_SPEED_LIMIT;
+    bool moving() const { return lastFrame > firstFrame; }
+    int vx() const { return (vxLow + vxHigh) / 2; }
+    int vy() const { return (vyLow + vyHigh) / 2; }
 };
 
 struct KeyRecord {
@@ -115,6 +122,7 @@ public:
     std::vector<RockTrack> rocks;
     std::vector<OwnShot> ownShots;
     std::vector<EnemyShot> enemyShots;
+    int thrustParity = 0;  // frames with (frame & 1) equal to it apply thrust and friction
     int shotLifeMin = SHOT_LIFE_MIN;  // frames a shot is drawn, as seen
     int shotLifeMax = SHOT_LIFE_MAX;
     int framesWithoutShip = 0;
@@ -134,6 +142,8 @@ private:
     int previousFrame_ = 0;
     bool previousShipPresent_ = false;
     int nextRockId_ = 1;
+    ShipState parityShip_[2];  // the ship integrated under either thrust parity
+    int parityMisses_[2] = {};
 };
 
 }  // namespace pilot

@@ -18,6 +18,10 @@ const int REVERSAL_COST = 3;        // frames charged for turning the other way 
 const int OPPORTUNITY_FRAMES = 40;  // a shot on the way is taken if it hits this soon
 const int SIZE_PREFERENCE[5] = {0, 3, 1, 0, 0};  // frames a hit is worth by size code
 const int NO_HIT = INT_MAX;
+const int DODGE_HORIZON = 50;  // a threat further off than this is left to later turns
+const int DODGE_CHECK = 60;    // frames an escape is followed
+const int ESCAPE_TURNS[] = {0, 5, 10, 16, 22, 32, 42};
+const int ESCAPE_THRUSTS[] = {6, 12, 20, 30};
 
 struct Layout {
     int base = 0;  // frame of index 0
@@ -29,6 +33,13 @@ struct Layout {
     bool saucer[HORIZON];
     int sx[HORIZON], sy[HORIZON];
     int saucerValue = 0;
+    int saucerBonus = 0;
+    int claimFrame[MAX_ROCKS];  // frame a shot in flight takes the rock; NO_HIT if none
+    int saucerClaimFrame = 0;
+    int enemyCount = 0;
+    int ex[HORIZON][ENEMY_SHOT_SLOTS];
+    int ey[HORIZON][ENEMY_SHOT_SLOTS];
+    int enemyLast[ENEMY_SHOT_SLOTS];  // last frame the shot flies
 };
 
 struct ShotResult {
@@ -40,8 +51,12 @@ struct ShotResult {
 ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, int fireFrame,
                     int life) {
     ShotResult result;
+    // The shot starts from where the ship was in the frame before it leaves.
+    const int before = fireFrame - 1 - layout.base;
+    const int shipX = Wrap(ship.x + Asr(ship.vx, 8) * before, FIELD_X);
+    const int shipY = Wrap(ship.y + Asr(ship.vy, 8) * before, FIELD_Y);
     const ShotStart start =
-        FireFrom(ship.x, ship.y, Asr(ship.vx, 8), Asr(ship.vy, 8), direction & (DIRECTIONS - 1));
+        FireFrom(shipX, shipY, Asr(ship.vx, 8), Asr(ship.vy, 8), direction & (DIRECTIONS - 1));
     int x = start.x;
     int y = start.y;
     for (int t = 0; t < life; ++t) {
@@ -69,6 +84,44 @@ ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, 
         }
     }
     return result;
+}
+
+// The frame the ship is hit in when it holds `plan[t]` in frame `layout.base + 1 + t` (and
+// nothing after the plan), or NO_HIT within `frames`.
+int ShipHitFrame(const Layout& layout, ShipState ship, int thrustParity, const std::uint8_t* plan,
+                 int planLength, int frames) {
+    for (int t = 0; t < frames && t + 1 < HORIZON; ++t) {
+        const int f = layout.base + 1 + t;
+        const int i = t + 1;
+        const std::uint8_t k = t < planLength ? plan[t] : 0;
+        if ((k & keys::LEFT) != 0) {
+            ship.direction = (ship.direction + ROTATION_STEP) & (DIRECTIONS - 1);
+        } else if ((k & keys::RIGHT) != 0) {
+            ship.direction = (ship.direction - ROTATION_STEP) & (DIRECTIONS - 1);
+        }
+        if ((f & 1) == thrustParity) {
+            StepShipVelocity(ship, (k & keys::THRUST) != 0);
+        }
+        ship.x = Wrap(ship.x + Asr(ship.vx, 8), FIELD_X);
+        ship.y = Wrap(ship.y + Asr(ship.vy, 8), FIELD_Y);
+        for (int r = 0; r < layout.count; ++r) {
+            if (f < layout.claimFrame[r] && Hits(ship.x, ship.y, layout.x[i][r], layout.y[i][r],
+                                                 layout.value[r] + BONUS_SHIP)) {
+                return f;
+            }
+        }
+        if (layout.saucer[i] && f < layout.saucerClaimFrame &&
+            Hits(layout.sx[i], layout.sy[i], ship.x, ship.y, HIT_SHIP + layout.saucerBonus)) {
+            return f;
+        }
+        for (int e = 0; e < layout.enemyCount; ++e) {
+            if (f <= layout.enemyLast[e] &&
+                Hits(layout.ex[i][e], layout.ey[i][e], ship.x, ship.y, HIT_SHIP)) {
+                return f;
+            }
+        }
+    }
+    return NO_HIT;
 }
 
 }  // namespace
@@ -99,6 +152,11 @@ PlanChoice Planner::decide(const PilotModel& model) {
     }
     std::uint64_t claimed = 0;
     bool saucerClaimed = false;
+    static Layout layout;
+    for (int r = 0; r < MAX_ROCKS; ++r) {
+        layout.claimFrame[r] = NO_HIT;
+    }
+    layout.saucerClaimFrame = NO_HIT;
     int threatRock = HIT_BY_NOTHING;
     for (int t = 1; t <= PROJECTION; ++t) {
         bool used[SHOT_SLOTS];
@@ -111,6 +169,14 @@ PlanChoice Planner::decide(const PilotModel& model) {
             if (used[i] && !projection.shots[i].used) {
                 slotFree[i] = f + 1;
             }
+        }
+        for (int r = 0; r < committed.rockCount; ++r) {
+            if (((events.rocksShot >> r) & 1) != 0) {
+                layout.claimFrame[r] = f;
+            }
+        }
+        if (events.saucerShot && !saucerClaimed) {
+            layout.saucerClaimFrame = f;
         }
         claimed |= events.rocksShot;
         saucerClaimed = saucerClaimed || events.saucerShot;
@@ -126,7 +192,6 @@ PlanChoice Planner::decide(const PilotModel& model) {
     const int firstFree = slotFree[0];
 
     // The rocks' and the saucer's courses from the frame before `first` on.
-    static Layout layout;
     layout.base = first - 1;
     layout.count = committed.rockCount;
     for (int r = 0; r < committed.rockCount; ++r) {
@@ -146,6 +211,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
     {
         const SaucerState& s = committed.saucer;
         layout.saucerValue = s.small ? HIT_SMALL_SAUCER : HIT_LARGE_SAUCER;
+        layout.saucerBonus = s.small ? BONUS_SMALL_SAUCER : BONUS_LARGE_SAUCER;
         Body b = s.body;
         bool present = s.present && !saucerClaimed;
         for (int i = 0; i < HORIZON; ++i) {
@@ -155,6 +221,21 @@ PlanChoice Planner::decide(const PilotModel& model) {
             b.x += b.vx;
             b.y = Wrap(b.y + b.vy, FIELD_Y);
             present = present && b.x >= 0 && b.x < FIELD_X;
+        }
+    }
+
+    layout.enemyCount = 0;
+    for (const ShotState& e : committed.enemyShots) {
+        if (!e.used) {
+            continue;
+        }
+        const int j = layout.enemyCount++;
+        layout.enemyLast[j] = layout.base + e.framesLeft;
+        Body b = e.body;
+        for (int i = 0; i < HORIZON; ++i) {
+            layout.ex[i][j] = b.x;
+            layout.ey[i][j] = b.y;
+            b = Advance(b, 1);
         }
     }
 
@@ -208,8 +289,49 @@ PlanChoice Planner::decide(const PilotModel& model) {
         }
     }
 
+    // A threat that no shot removes in time: the cheapest turn-and-thrust that escapes.
+    std::uint8_t escape[MAX_TURN_FRAMES + 40] = {};
+    bool escaping = false;
+    const bool shotSaves = choice.threatFrame >= 0 && best.target != -2 &&
+                           best.hitFrame < choice.threatFrame &&
+                           ((best.target == -1 && threatRock == HIT_BY_SAUCER) ||
+                            (best.target >= 0 && best.target == threatRock));
+    if (choice.threatFrame >= 0 && !shotSaves && choice.threatFrame - first <= DODGE_HORIZON) {
+        int bestEscape = NO_HIT;
+        for (const int turn : ESCAPE_TURNS) {
+            for (int sign = -1; sign <= 1; sign += 2) {
+                if (turn == 0 && sign > 0) {
+                    continue;
+                }
+                for (const int thrust : ESCAPE_THRUSTS) {
+                    if (turn + thrust >= bestEscape) {
+                        continue;
+                    }
+                    std::uint8_t plan[MAX_TURN_FRAMES + 40] = {};
+                    for (int t = 0; t < turn; ++t) {
+                        plan[t] = sign > 0 ? keys::LEFT : keys::RIGHT;
+                    }
+                    for (int t = turn; t < turn + thrust; ++t) {
+                        plan[t] = keys::THRUST;
+                    }
+                    const int hit = ShipHitFrame(layout, ship, committed.thrustParity, plan,
+                                                 turn + thrust, DODGE_CHECK);
+                    if (hit == NO_HIT) {
+                        bestEscape = turn + thrust;
+                        std::copy(plan, plan + turn + thrust, escape);
+                        escaping = true;
+                    }
+                }
+            }
+        }
+    }
+
     std::uint8_t keysOut = 0;
-    if (bestK > 0) {
+    if (escaping) {
+        keysOut = escape[0];
+        bestSign = (escape[0] & keys::LEFT) != 0 ? 1 : (escape[0] & keys::RIGHT) != 0 ? -1 : 0;
+        bestK = bestSign != 0 ? 1 : 0;
+    } else if (bestK > 0) {
         keysOut |= bestSign > 0 ? keys::LEFT : keys::RIGHT;
     }
     lastSign_ = bestK > 0 ? bestSign : lastSign_;
@@ -236,7 +358,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
     }
 
     // The last resort: the ship is hit in `first` unless it leaves.
-    if (choice.threatFrame >= 0 && choice.threatFrame <= first) {
+    if (choice.threatFrame >= 0 && choice.threatFrame <= first && !escaping) {
         const bool savedByShot =
             fires && choice.hitFrame <= choice.threatFrame &&
             ((choice.targetId == TARGET_SAUCER && threatRock == HIT_BY_SAUCER) ||

@@ -97,7 +97,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
                     }
                 }
             }
-            if (((w.frame & 1) == 0) == w.thrustFrame) {
+            if ((w.frame & 1) == w.thrustParity) {
                 StepShipVelocity(ship, (keysHeld & keys::THRUST) != 0);
             }
         }

@@ -52,8 +52,8 @@ struct SaucerState {
 };
 
 struct World {
-    int frame = 0;            // frame number of this state
-    bool thrustFrame = true;  // thrust and friction act in frames of this parity (frame & 1)
+    int frame = 0;         // frame number of this state
+    int thrustParity = 0;  // thrust and friction act in the frames with (frame & 1) equal to it
     bool previousFire = false;
     int shotLife = SHOT_LIFE_MIN;  // frames a new shot is drawn
     ShipState ship;
