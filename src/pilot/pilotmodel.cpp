@@ -418,13 +418,8 @@ void PilotModel::addFiredShots() {
             (k & keys::HYPERSPACE) != 0) {
             continue;
         }
-        int busy = 0;
-        for (const OwnShot& s : ownShots) {
-            busy += s.lastFrame >= f ? 1 : 0;
-        }
-        if (busy >= SHOT_SLOTS) {
-            continue;
-        }
+        // Whether a slot was free shows on the screen: a shot that does not appear is
+        // dropped when the dots are matched.
         // The direction in frame f: the one now less the turns after f.
         int direction = ship.direction;
         for (int g = f + 1; g <= frame; ++g) {
@@ -701,6 +696,7 @@ World PilotModel::world() const {
         rock.size = r.size;
         rock.id = r.id;
         rock.body = r.at(frame);
+        rock.spread = std::max(r.x.spread(), r.y.spread());
     }
     return w;
 }

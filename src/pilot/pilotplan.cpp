@@ -11,12 +11,6 @@ namespace {
 const int MAX_TURN_FRAMES = 43;            // a half turn and a little: every direction is in reach
 const int HORIZON = 150;                   // frames ahead for which the rocks' courses are laid out
 const int PROJECTION = SHOT_LIFE_MAX + 2;  // frames the shots in flight are followed
-const int SAUCER_BONUS_SMALL = 45;         // frames a hit on the saucer is worth
-const int SAUCER_BONUS_LARGE = 20;
-const int THREAT_BONUS = 400;       // a rock on course for the ship goes first
-const int REVERSAL_COST = 3;        // frames charged for turning the other way than before
-const int OPPORTUNITY_FRAMES = 40;  // a shot on the way is taken if it hits this soon
-const int SIZE_PREFERENCE[5] = {0, 3, 1, 0, 0};  // frames a hit is worth by size code
 const int NO_HIT = INT_MAX;
 const int DODGE_HORIZON = 50;  // a threat further off than this is left to later turns
 const int DODGE_CHECK = 60;    // frames an escape is followed
@@ -29,6 +23,7 @@ struct Layout {
     int x[HORIZON][MAX_ROCKS];
     int y[HORIZON][MAX_ROCKS];
     int value[MAX_ROCKS];
+    int spread[MAX_ROCKS];  // velocity range of a rock whose motion is not exact yet
     bool usable[MAX_ROCKS];
     bool saucer[HORIZON];
     int sx[HORIZON], sy[HORIZON];
@@ -45,12 +40,14 @@ struct Layout {
 struct ShotResult {
     int target = -2;  // rock index, -1 the saucer, -2 nothing
     int hitFrame = NO_HIT;
+    int fireFrame = 0;
 };
 
 // The first target a shot leaving in `fireFrame` with `direction` hits.
 ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, int fireFrame,
                     int life) {
     ShotResult result;
+    result.fireFrame = fireFrame;
     // The shot starts from where the ship was in the frame before it leaves.
     const int before = fireFrame - 1 - layout.base;
     const int shipX = Wrap(ship.x + Asr(ship.vx, 8) * before, FIELD_X);
@@ -76,7 +73,10 @@ ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, 
         const int* rx = layout.x[i];
         const int* ry = layout.y[i];
         for (int r = 0; r < layout.count; ++r) {
-            if (layout.usable[r] && Hits(x, y, rx[r], ry[r], layout.value[r])) {
+            // A rock not known exactly counts as hit only where every course it may have
+            // meets the shot: its reach shrinks by half the spread of its position.
+            const int reach = layout.value[r] - ((layout.spread[r] * (i + 1)) >> 2);
+            if (layout.usable[r] && reach > 0 && Hits(x, y, rx[r], ry[r], reach)) {
                 result.target = r;
                 result.hitFrame = fireFrame + t;
                 return result;
@@ -197,6 +197,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
     for (int r = 0; r < committed.rockCount; ++r) {
         const RockState& rock = committed.rocks[r];
         layout.value[r] = RockHitValue(rock.size);
+        layout.spread[r] = rock.spread;
         layout.usable[r] = rock.alive && ((claimed >> r) & 1) == 0;
         Body b = rock.body;
         for (int i = 0; i < HORIZON; ++i) {
@@ -243,17 +244,17 @@ PlanChoice Planner::decide(const PilotModel& model) {
     const int life = committed.shotLife;
     const bool fireHeld = committed.previousFire;
     auto costOf = [&](const ShotResult& r) {
-        int cost = r.hitFrame - now;
+        int cost = r.hitFrame - now + (r.hitFrame - r.fireFrame) * weights.flightPercent / 100;
         if (r.target == -1) {
-            cost -= committed.saucer.small ? SAUCER_BONUS_SMALL : SAUCER_BONUS_LARGE;
+            cost -= committed.saucer.small ? weights.saucerSmall : weights.saucerLarge;
         } else {
-            cost -= SIZE_PREFERENCE[committed.rocks[r.target].size];
+            cost -= weights.sizeBonus[committed.rocks[r.target].size];
             if (r.target == threatRock && r.hitFrame <= choice.threatFrame) {
-                cost -= THREAT_BONUS;
+                cost -= weights.threat;
             }
         }
         if (threatRock == HIT_BY_SAUCER && r.target == -1 && r.hitFrame <= choice.threatFrame) {
-            cost -= THREAT_BONUS;
+            cost -= weights.threat;
         }
         return cost;
     };
@@ -278,7 +279,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
             }
             int cost = costOf(r);
             if (k > 0 && lastSign_ != 0 && sign != lastSign_) {
-                cost += REVERSAL_COST;
+                cost += weights.reversal;
             }
             if (cost < bestCost) {
                 bestCost = cost;
@@ -342,7 +343,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
     if (firstFree <= first && !fireHeld) {
         const ShotResult r = Evaluate(layout, ship, ship.direction + turnNow, first, life);
         if (r.target != -2 &&
-            (r.hitFrame - first <= OPPORTUNITY_FRAMES || r.target == best.target ||
+            (r.hitFrame - first <= weights.opportunity || r.target == best.target ||
              (bestK <= 1 && r.hitFrame == best.hitFrame))) {
             fires = true;
             choice.fireFrame = first;

@@ -23,10 +23,23 @@ struct PlanChoice {
     int claimed = 0;             // targets the shots in flight will hit
 };
 
+// What the plan weighs a hit by, in frames gained; the defaults are the measured best.
+struct PlanWeights {
+    int saucerSmall = 45;  // a hit on the small saucer
+    int saucerLarge = 20;
+    int threat = 400;                    // a hit on what is on course for the ship
+    int reversal = 3;                    // charged for turning the other way than last turn
+    int opportunity = 40;                // a shot on the way is taken if it hits this soon
+    int sizeBonus[5] = {0, 3, 1, 0, 0};  // by size code (1 small, 2 medium, 4 large)
+    int flightPercent = 0;               // the shot's flight time counted again, in percent
+};
+
 class Planner {
 public:
     void reset() { lastSign_ = 0; }
     PlanChoice decide(const PilotModel& model);
+
+    PlanWeights weights;
 
 private:
     int lastSign_ = 0;

@@ -18,6 +18,7 @@ public:
 
     const pilot::PilotModel& model() const { return model_; }
     const pilot::PlanChoice& lastChoice() const { return choice_; }
+    pilot::PlanWeights& planWeights() { return planner_.weights; }
 
 private:
     pilot::PilotModel model_;

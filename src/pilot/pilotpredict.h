@@ -28,7 +28,8 @@ const int ENEMY_SHOT_SLOTS = 8;  // saucer shots as tracked from the screen
 struct RockState {
     Body body;
     int size = SIZE_LARGE;
-    int id = 0;  // the model's track identity
+    int id = 0;      // the model's track identity
+    int spread = 0;  // internal units per frame: the range of velocities the screen allows
     bool alive = false;
 };
 
