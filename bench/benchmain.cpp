@@ -18,6 +18,9 @@ const char DECODE_PREFIX[] = "Decode/";
 const char BARE_PREFIX[] = "BareRead/";
 const char WHOLE_TURN[] = "WholeTurn/busy";
 const char BUDGET_COUNTER[] = "budget%";
+const char ARENA_GAME[] = "ArenaGame/bot";
+const char FRAMES_COUNTER[] = "frames/s";
+const double ARENA_TARGET_FPS = 100000;
 const char KEEP_OUTPUT_FLAG[] = "--bot-output";
 const double DECODE_TARGET_RATIO = 20.0;
 const double WHOLE_TURN_TARGET_US = 20.0;
@@ -58,6 +61,16 @@ public:
             const auto counter = run.counters.find(BUDGET_COUNTER);
             if (counter != run.counters.end()) {
                 budget = counter->second.value;
+            }
+            const auto rate = run.counters.find(FRAMES_COUNTER);
+            if (rate != run.counters.end() && name == ARENA_GAME) {
+                if (run.run_type == Run::RT_Aggregate) {
+                    if (run.aggregate_name == "median") {
+                        medianArenaFps_ = rate->second.value;
+                    }
+                } else {
+                    arenaFps_.push_back(rate->second.value);
+                }
             }
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median") {
@@ -114,6 +127,15 @@ public:
                           us < WHOLE_TURN_TARGET_US ? "ok" : "MISSED");
             out << line;
         }
+        if (medianArenaFps_ > 0 || !arenaFps_.empty()) {
+            const double fps = medianArenaFps_ > 0 ? medianArenaFps_ : median(arenaFps_);
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "Arena: whole %s games at %.0f frames/s on one core (target %.0f): %s\n",
+                          "18000-frame", fps, ARENA_TARGET_FPS,
+                          fps >= ARENA_TARGET_FPS ? "ok" : "MISSED");
+            out << line;
+        }
         ConsoleReporter::Finalize();
     }
 
@@ -147,6 +169,8 @@ private:
     std::map<std::string, double> medianBudget_;
     std::map<std::string, std::vector<double>> runsNs_;
     std::map<std::string, std::vector<double>> runsBudget_;
+    double medianArenaFps_ = 0;
+    std::vector<double> arenaFps_;
 };
 
 }  // namespace

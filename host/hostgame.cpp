@@ -43,6 +43,7 @@ const int SAUCER_SPEED = 16;
 const int SAUCER_TURN_MASK = 127;  // a new vertical speed every 128 frames
 const int SAUCER_FIRST_SHOT_STEPS = 18;
 const int SAUCER_SHOT_STEPS = 10;
+const int PRODUCTION_REVISION = 4;  // the small saucer fires at once and aims across the edges
 
 const int HYPERSPACE_FRAMES = 48;
 const int HIGH_BYTE_MASK = 31;  // a random high byte of a position
@@ -106,6 +107,11 @@ int highByte(int velocity) {
 int wrap(int value, int period) {
     const int r = value % period;
     return r < 0 ? r + period : r;
+}
+
+// A difference of positions as the shortest displacement on the wrapping axis.
+int shortestWay(int difference, int period) {
+    return wrap(difference + period / 2, period) - period / 2;
 }
 
 int clampAsteroidSpeed(int v) {
@@ -226,7 +232,7 @@ bool HostGame::tableShown() const {
     return phase == Phase::ATTRACT && (frame256 & TABLE_HIDDEN_BIT) == 0 && topScore() != 0;
 }
 
-bool HostGame::gameOverShown() const {
+bool HostGame::gameOverNow() const {
     if ((phase != Phase::PLAY && phase != Phase::ENDING) || ships > 0) {
         return false;
     }
@@ -280,9 +286,13 @@ void HostGame::step(std::uint8_t keysHeld) {
     previousFire = fire;
 
     objectsDrawn = false;
+    gameOverPrompt = gameOverNow();
     if (phase == Phase::ENTRY) {
         stepEntry();
     } else if (!tableShown()) {
+        // The shots' lives count down before the ship fires, so a new shot is drawn in the
+        // frame it is fired and its first count-down comes one to four frames later.
+        countDownShots();
         // The start frame is the first of the start delay's 128.
         if (phase == Phase::PLAY && !starting) {
             controlShip(fireEdge);
@@ -314,7 +324,8 @@ void HostGame::startGame() {
     phase = Phase::PLAY;
     frame = 0;
     frame256 = 0;
-    const int direction = settings.keepDirection ? objects.ship.direction : 0;
+    // The game never resets the direction byte: a game starts where the last one left it.
+    const int direction = objects.ship.direction;
     objects = HostObjects();
     objects.ship.direction = direction;
     ships = settings.startShips;
@@ -493,12 +504,22 @@ void HostGame::moveObjects() {
     }
 }
 
-void HostGame::moveShot(HostShot& shot) {
-    if (!shot.used) {
+void HostGame::countDownShots() {
+    if ((frame & 3) != 0) {
         return;
     }
-    if ((frame & 3) == 0 && --shot.life <= 0) {
-        shot.used = false;
+    for (HostShot* slots : {objects.shots, objects.saucerShots}) {
+        const int count = slots == objects.shots ? PLAYER_SHOT_SLOTS : SAUCER_SHOT_SLOTS;
+        for (int i = 0; i < count; ++i) {
+            if (slots[i].used && --slots[i].life <= 0) {
+                slots[i].used = false;
+            }
+        }
+    }
+}
+
+void HostGame::moveShot(HostShot& shot) {
+    if (!shot.used) {
         return;
     }
     shot.x = wrap(shot.x + shot.vx, FIELD_X);
@@ -556,9 +577,16 @@ void HostGame::saucerFires() {
     int direction;
     if (saucer.small) {
         const HostShip& ship = objects.ship;
-        // Coarse aim at where the ship is, less the saucer's own drift; no wrap-around.
-        const int dx = (ship.x - saucer.x) / AIM_DIVISOR - saucer.vx / 2;
-        const int dy = (ship.y - saucer.y) / AIM_DIVISOR - saucer.vy / 2;
+        // Coarse aim at where the ship is, less the saucer's own drift. Revision 4 aims the
+        // shortest way round the playfield's edges, revision 2 straight across it.
+        int toShipX = ship.x - saucer.x;
+        int toShipY = ship.y - saucer.y;
+        if (settings.revision >= PRODUCTION_REVISION) {
+            toShipX = shortestWay(toShipX, FIELD_X);
+            toShipY = shortestWay(toShipY, FIELD_Y);
+        }
+        const int dx = toShipX / AIM_DIVISOR - saucer.vx / 2;
+        const int dy = toShipY / AIM_DIVISOR - saucer.vy / 2;
         const double angle = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
         direction = static_cast<int>(std::lround(angle * DIRECTIONS / (2.0 * PI)));
         direction += displayScore() < SAUCER_AIM_SCORE
@@ -583,7 +611,9 @@ void HostGame::spawnSaucer() {
     saucer.vx = fromLeft ? SAUCER_SPEED : -SAUCER_SPEED;
     saucer.y = random_.range(0, FIELD_Y - 1);
     saucer.vy = pickSaucerClimb(random_);
-    saucer.fireSteps = SAUCER_FIRST_SHOT_STEPS;
+    // Revision 4's small saucer fires at its first step after entering.
+    const bool firesAtOnce = saucer.small && settings.revision >= PRODUCTION_REVISION;
+    saucer.fireSteps = firesAtOnce ? 1 : SAUCER_FIRST_SHOT_STEPS;
 }
 
 void HostGame::moveShip() {

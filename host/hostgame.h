@@ -146,10 +146,10 @@ enum class Phase {
 
 struct HostSettings {
     std::uint64_t seed = 1;
-    int startShips = 3;         // 3 or 4
-    int frameLimit = 0;         // frames per game from the start key; 0: none
-    int maxGames = 0;           // games to start; 0: no limit
-    bool keepDirection = true;  // the game never resets the direction byte
+    int startShips = 3;  // 3 or 4
+    int frameLimit = 0;  // frames per game from the start key; 0: none
+    int maxGames = 0;    // games to start; 0: no limit
+    int revision = 4;    // the game program's revision: 4 (production) or 2
 };
 
 class HostGame {
@@ -166,7 +166,9 @@ public:
     // longer does.
     bool keysMatter() const { return phase == Phase::PLAY && ships > 0; }
     bool tableShown() const;  // attract mode showing the high-score table
-    bool gameOverShown() const;
+    // "SPIELENDE": no ships left and no shot of the player's in flight, judged before the
+    // frame's collisions as the game writes its prompts first.
+    bool gameOverShown() const { return gameOverPrompt; }
     int displayScore() const { return static_cast<int>(record.score % SCORE_WRAP); }
     int topScore() const { return table[0].score; }
     int asteroidCount() const;  // used slots, explosions included
@@ -182,7 +184,8 @@ public:
     HostObjects objects;
     HostObjects drawn;  // the objects as drawn this frame: moved, not yet collided
     bool objectsDrawn = false;
-    std::uint8_t keys = 0;  // the keys of the frame last stepped
+    bool gameOverPrompt = false;  // "SPIELENDE" is part of this frame's list
+    std::uint8_t keys = 0;        // the keys of the frame last stepped
 
     int ships = 0;  // ships left, the one in play included
     int waveSize = 4;
@@ -211,7 +214,9 @@ private:
     void endGame();
     void controlShip(bool fireEdge);
     void moveObjects();
+    void countDownShots();
     void moveShot(HostShot& shot);
+    bool gameOverNow() const;
     void moveSaucer();
     void moveShip();
     void moveAsteroids();

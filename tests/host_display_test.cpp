@@ -287,6 +287,7 @@ TEST(HostDisplay, ScreensSetTheDecodersPhases) {
              g.phase = Phase::PLAY;
              g.prepareFrames = 0;
              g.ships = 0;
+             g.gameOverPrompt = true;
          },
          GameStatus::STATE_GAMEOVER},
         {"entry",

@@ -24,11 +24,15 @@ TEST(HostOptions, DefaultsAndEveryOption) {
     EXPECT_FALSE(defaults.lockstep);
     EXPECT_DOUBLE_EQ(defaults.fps, 61.5);
     EXPECT_EQ(defaults.ships, 3);
+    EXPECT_EQ(defaults.revision, 4);
+    EXPECT_EQ(defaults.displayDelay, 1);
 
     HostOptions o;
-    ASSERT_TRUE(parse({"--address", "127.0.0.5", "--port=2000", "--seed", "99", "--lockstep",
-                       "--fps", "30", "--games", "2", "--frames=18000", "--ships", "4", "--quiet",
-                       "--json", "out.json", "--record", "game.rec"},
+    ASSERT_TRUE(parse({"--address",        "127.0.0.5", "--port=2000", "--seed",     "99",
+                       "--lockstep",       "--fps",     "30",          "--games",    "2",
+                       "--frames=18000",   "--ships",   "4",           "--quiet",    "--json",
+                       "out.json",         "--record",  "game.rec",    "--revision", "2",
+                       "--display-delay=0"},
                       o, error))
         << error;
     EXPECT_EQ(o.address, "127.0.0.5");
@@ -42,19 +46,24 @@ TEST(HostOptions, DefaultsAndEveryOption) {
     EXPECT_TRUE(o.quiet);
     EXPECT_EQ(o.json, "out.json");
     EXPECT_EQ(o.record, "game.rec");
+    EXPECT_EQ(o.revision, 2);
+    EXPECT_EQ(o.displayDelay, 0);
 
     const std::string usage = hostUsage();
-    for (const char* name : {"--address", "--port", "--seed", "--lockstep", "--fps", "--games",
-                             "--frames", "--ships", "--json", "--record", "--quiet", "--help"}) {
+    for (const char* name :
+         {"--address", "--port", "--seed", "--lockstep", "--fps", "--games", "--frames", "--ships",
+          "--revision", "--display-delay", "--json", "--record", "--quiet", "--help"}) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     }
 }
 
 TEST(HostOptions, BadValuesAreRefused) {
     const std::vector<std::vector<const char*>> cases = {
-        {"--ships", "5"}, {"--ships", "2"},    {"--fps", "0"},    {"--fps", "abc"},
-        {"--port", "0"},  {"--port", "70000"}, {"--games", "-1"}, {"--frames", "12x"},
-        {"--seed"},       {"--bogus"},         {"--games=", "1"},
+        {"--ships", "5"},     {"--ships", "2"},          {"--fps", "0"},
+        {"--fps", "abc"},     {"--port", "0"},           {"--port", "70000"},
+        {"--games", "-1"},    {"--frames", "12x"},       {"--seed"},
+        {"--bogus"},          {"--games=", "1"},         {"--revision", "3"},
+        {"--revision", "4x"}, {"--display-delay", "-1"}, {"--display-delay", "5"},
     };
     for (const auto& c : cases) {
         HostOptions o;
@@ -92,18 +101,23 @@ TEST(HostOptions, SummaryAsTextAndJson) {
     g.ended = "time limit";
     g.initials = "KPZ";
     EXPECT_EQ(summaryText(o, {g}),
-              "felshost summary: 1 game(s), seed 3, lockstep\n"
+              "felshost summary: 1 game(s), seed 3, lockstep, revision 4, display delay 1\n"
               "game 1: seed 3, score 104200, frames 1992, ships lost 2, waves 3, saucers "
               "destroyed 1, asteroids destroyed 54, shots fired 105, hits 55, hyperspace jumps "
               "4, ended: time limit, initials 'KPZ'\n");
-    EXPECT_EQ(summaryJson(o, {g}),
-              "{\n  \"seed\": 3,\n  \"lockstep\": true,\n  \"games\": [\n"
-              "    {\"game\": 1, \"seed\": 3, \"gameSeed\": 77, \"score\": 104200, \"frames\": "
-              "1992, \"shipsLost\": 2, \"waves\": 3, \"saucersDestroyed\": 1, "
-              "\"asteroidsDestroyed\": 54, \"shotsFired\": 105, \"hits\": 55, "
-              "\"hyperspaceJumps\": 4, \"ended\": \"time limit\", \"initials\": \"KPZ\"}\n  "
-              "]\n}\n");
-    EXPECT_EQ(summaryJson(o, {}), "{\n  \"seed\": 3,\n  \"lockstep\": true,\n  \"games\": []\n}\n");
+    EXPECT_EQ(
+        summaryJson(o, {g}),
+        "{\n  \"seed\": 3,\n  \"lockstep\": true,\n  \"revision\": 4,\n  \"displayDelay\": 1,\n"
+        "  \"games\": [\n"
+        "    {\"game\": 1, \"seed\": 3, \"gameSeed\": 77, \"score\": 104200, \"frames\": "
+        "1992, \"shipsLost\": 2, \"waves\": 3, \"saucersDestroyed\": 1, "
+        "\"asteroidsDestroyed\": 54, \"shotsFired\": 105, \"hits\": 55, "
+        "\"hyperspaceJumps\": 4, \"ended\": \"time limit\", \"initials\": \"KPZ\"}\n  "
+        "]\n}\n");
+    EXPECT_EQ(
+        summaryJson(o, {}),
+        "{\n  \"seed\": 3,\n  \"lockstep\": true,\n  \"revision\": 4,\n  \"displayDelay\": 1,\n"
+        "  \"games\": []\n}\n");
 }
 
 }  // namespace

@@ -159,13 +159,21 @@ TEST(HostRules, ShotSpeedPositionAndLifetime) {
     EXPECT_EQ(shot.vx, 63);
     EXPECT_EQ(shot.vy, 0);
     EXPECT_EQ(game.record.shotsFired, 1);
-    int frames = 1;
-    while (game.objects.shots[PLAYER_SHOT_SLOTS - 1].used) {
-        game.step(NONE);
-        ++frames;
+
+    // Drawn for 69 to 72 frames: the life counts down every 4th frame from 18, and the
+    // first count-down comes one to four frames after the frame the shot was fired in.
+    const int drawnLife[4] = {72, 71, 70, 69};  // by the fire frame's phase of the count
+    for (int phase = 0; phase < 4; ++phase) {
+        HostGame g = playing();
+        g.frame = (phase - 1) & 0xFF;  // the next step is a frame of this phase
+        g.step(FIRE);
+        int drawn = 0;
+        while (g.drawn.shots[PLAYER_SHOT_SLOTS - 1].used && drawn < 100) {
+            ++drawn;
+            g.step(NONE);
+        }
+        EXPECT_EQ(drawn, drawnLife[phase]) << "fired in a frame of phase " << phase;
     }
-    EXPECT_GE(frames, 69);
-    EXPECT_LE(frames, 72);
 
     // The ship's velocity (high byte) adds to the shot's, clamped to 111.
     HostGame fast = playing();
@@ -304,6 +312,14 @@ TEST(HostRules, SaucerTimingSizeAndFiring) {
     }
     EXPECT_EQ(shotFrames[0], 72);
     EXPECT_EQ(shotFrames[1], 112);
+    // The saucer fires in the count-down's frames, so its shots are drawn for 72: the
+    // first one (highest slot) has been drawn in frames 72 to 112 so far.
+    int drawn = 112 - 72 + 1;
+    for (game.step(NONE); game.drawn.saucerShots[SAUCER_SHOT_SLOTS - 1].used && drawn < 100;
+         game.step(NONE)) {
+        ++drawn;
+    }
+    EXPECT_EQ(drawn, 72);
 
     // Reload values 140, 134, 128 give large saucers; from 30 000 points always small.
     game.objects.ship.state = ShipState::ALIVE;
@@ -322,6 +338,45 @@ TEST(HostRules, SaucerTimingSizeAndFiring) {
         }
     }
     EXPECT_EQ(large, 2);  // the two after the first one
+}
+
+TEST(HostRules, TheProductionSmallSaucerFiresOnEnteringAndAimsAcrossTheEdges) {
+    struct Case {
+        int revision;
+        int firstShotFrames;  // after the frame the saucer appeared in
+        bool aimsAcross;
+    } const cases[] = {{4, 4, true}, {2, 72, false}};
+    for (const Case& c : cases) {
+        HostSettings settings;
+        settings.revision = c.revision;
+        HostGame game(settings);
+        game.step(START);
+        steps(game, START_DELAY);
+        clearField(game);
+        // The ship near the right edge; a small saucer enters at the left edge.
+        game.objects.ship.x = FIELD_X - 192;
+        game.framesSinceAsteroidHit = 1000;
+        game.record.score = 30000;
+        game.saucerReload = 100;
+        game.saucerSteps = 1;
+        game.frame = 3;
+        game.step(NONE);
+        HostSaucer& saucer = game.objects.saucer;
+        ASSERT_TRUE(saucer.used && saucer.small);
+        saucer.x = 0;
+        saucer.vx = 16;
+        saucer.y = game.objects.ship.y;
+        saucer.vy = 0;
+        int frames = 0;
+        while (!game.objects.saucerShots[SAUCER_SHOT_SLOTS - 1].used && frames < 200) {
+            game.step(NONE);
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.firstShotFrames) << "revision " << c.revision;
+        // Across the left edge the ship is 12 screen units away, straight across 1000.
+        const HostShot& shot = game.objects.saucerShots[SAUCER_SHOT_SLOTS - 1];
+        EXPECT_EQ(shot.vx < 0, c.aimsAcross) << "revision " << c.revision << ", vx " << shot.vx;
+    }
 }
 
 TEST(HostRules, SaucerWaitsWhileAsteroidsAreManyUnlessThePlayerLurks) {
@@ -563,7 +618,6 @@ TEST(HostRules, GamesRepeatForTheSameSeedAndNumber) {
         HostSettings settings;
         settings.seed = seed;
         settings.frameLimit = 3000;
-        settings.keepDirection = false;
         HostGame game(settings);
         for (int g = 0; g < games; ++g) {
             steps(game, attractFrames * (g + 1));
@@ -578,7 +632,7 @@ TEST(HostRules, GamesRepeatForTheSameSeedAndNumber) {
         }
         return game.history.back();
     };
-    // The second game is the same whatever happened before it.
+    // The second game is the same however long the attract screen ran before each game.
     const GameRecord a = play(42, 2, 50);
     const GameRecord b = play(42, 2, 333);
     EXPECT_EQ(a.seed, b.seed);
@@ -588,6 +642,18 @@ TEST(HostRules, GamesRepeatForTheSameSeedAndNumber) {
     EXPECT_EQ(a.hits, b.hits);
     EXPECT_NE(gameSeed(42, 1), gameSeed(42, 2));
     EXPECT_NE(gameSeed(42, 1), gameSeed(43, 1));
+}
+
+TEST(HostRules, GameOverShowsFromTheFrameAfterTheFatalHit) {
+    HostGame game = playing();
+    game.ships = 1;
+    placeShot(game.objects.saucerShots[0], SHIP_START_X, SHIP_START_Y);
+    game.step(NONE);
+    ASSERT_EQ(game.objects.ship.state, ShipState::EXPLODING);
+    EXPECT_EQ(game.ships, 0);
+    EXPECT_FALSE(game.gameOverShown()) << "the prompts are written before the collisions";
+    game.step(NONE);
+    EXPECT_TRUE(game.gameOverShown());
 }
 
 // A finished game with the given score, one frame before the entry opens.

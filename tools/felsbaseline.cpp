@@ -1,32 +1,9 @@
-// A baseline player to measure the bot against: it turns steadily in one direction and fires
-// whenever the game lets it, through the same run loop, link and command line as felsbot.
+// The baseline player on the bot's run loop, link and command line, as a program of its own.
+#include "baselineplayer.h"
 #include "commandline.h"
-#include "exampleplayer.h"
 
 namespace {
-
 const char* const USAGE_TEXT = "Aufruf: felsbaseline <IP-Adresse> /n[Anzahl]\n";
-
-// Sees nothing and aims at nothing: always turns left, and presses fire on every other turn,
-// since the game fires only on a press that follows a release.
-class BaselinePlayer : public InterfacePlayer {
-public:
-    void Prepare(GameStatus const&) override { fireDown_ = false; }
-    void MakeTurn(GameStatus&, KeysPacket& keys) override {
-        keys.left(true);
-        fireDown_ = !fireDown_;
-        keys.fire(fireDown_);
-    }
-    void Abort(GameStatus const&) override {}
-    void GameOver(GameStatus const&) override {}
-    const char* GetName() const override { return "BaselinePlayer"; }
-    const char* GetToken() const override { return "bsl"; }
-    long GetExtGameStatus() const override { return 0; }
-
-private:
-    bool fireDown_ = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,0 +1,155 @@
+// The host's exchange of key and frame datagrams, its two clocks' stepping rules and the
+// game's display delay.
+#include "hostexchange.h"
+
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "displaylist.h"
+#include "hostdisplay.h"
+#include "recording.h"
+
+namespace host {
+
+namespace {
+
+const char SIGNATURE[] = "plovix";
+const int SIGNATURE_LENGTH = 6;
+const int KEYS_OFFSET = 6;
+const int PING_OFFSET = 7;
+const std::uint8_t KEY_MASK = 0x3F;  // bit 6 is always set, bit 7 always clear
+const std::uint8_t ENTRY_KEYS = keys::LEFT | keys::RIGHT | keys::HYPERSPACE;
+
+const double QUIET_PEER_SECONDS = 0.5;  // after the last game: done once the peer is quiet,
+const double MAX_LINGER_SECONDS = 5;    // or at the latest after this long
+const double MAX_LAG_FRAMES = 10;       // real time: drop the backlog beyond this
+const int BYTE_BITS = 8;
+const unsigned BYTE_MASK = 0xFF;
+
+HostSettings settingsOf(const HostOptions& o) {
+    HostSettings s;
+    s.seed = o.seed;
+    s.startShips = o.ships;
+    s.frameLimit = o.frames;
+    s.maxGames = o.games;
+    s.revision = o.revision;
+    return s;
+}
+
+// The list the display shows before the game has completed one: a jump to a HALT.
+FramePacket emptyList() {
+    DisplayListWriter writer(JUMP_BUFFER_A);
+    writer.halt();
+    FramePacket packet;
+    writer.copyTo(packet);
+    return packet;
+}
+
+}  // namespace
+
+bool isKeyDatagram(const std::uint8_t* bytes, long length) {
+    return length == KEYS_PACKET_SIZE && std::memcmp(bytes, SIGNATURE, SIGNATURE_LENGTH) == 0;
+}
+
+HostExchange::HostExchange(const HostOptions& options, RecordingWriter* recorder, Send send)
+    : options_(options),
+      recorder_(recorder),
+      send_(std::move(send)),
+      game_(settingsOf(options)),
+      period_(1.0 / options.fps),
+      completed_(static_cast<std::size_t>(options.displayDelay), emptyList()),
+      packet_(emptyList()) {}
+
+void HostExchange::receive(const Datagram& d, double now) {
+    if (!isKeyDatagram(d.bytes, d.length)) {
+        ++counters_.ignored;
+        return;
+    }
+    ++counters_.keyDatagrams;
+    if (recorder_ != nullptr) {
+        recorder_->write(Record::KEYS, hostFrame_, d.bytes, KEYS_PACKET_SIZE);
+    }
+    peerKnown_ = true;
+    peerAddress_ = d.fromAddress;
+    peerPort_ = d.fromPort;
+    ping_ = d.bytes[PING_OFFSET];
+    newestKeys_ = d.bytes[KEYS_OFFSET] & KEY_MASK;
+    lastDatagram_ = now;
+    if (waitsForKeys()) {
+        // One frame per key datagram, as fast as the peer answers.
+        step(newestKeys_);
+        next_ = now + period_;
+    } else if (options_.lockstep) {
+        // The peer holds a key for one datagram: each one steps or accepts a letter once.
+        game_.entryPress(newestKeys_);
+    }
+}
+
+bool HostExchange::tick(double now) {
+    if (waitsForKeys() || now < next_) {
+        return false;
+    }
+    // As on the real host, the newest datagram's keys hold for every frame until the next
+    // datagram arrives; a press the peer sent and replaced between two frames is not seen.
+    std::uint8_t keys = newestKeys_;
+    if (options_.lockstep && game_.phase == Phase::ENTRY) {
+        keys &= static_cast<std::uint8_t>(~ENTRY_KEYS);
+    }
+    step(keys);
+    next_ += period_;
+    if (now - next_ > MAX_LAG_FRAMES * period_) {
+        next_ = now + period_;
+    }
+    return true;
+}
+
+double HostExchange::nextFrameAt() const {
+    return waitsForKeys() ? std::numeric_limits<double>::infinity() : next_;
+}
+
+bool HostExchange::finished(double now) {
+    if (options_.games == 0 || static_cast<int>(game_.history.size()) < options_.games ||
+        game_.phase != Phase::ATTRACT) {
+        return false;
+    }
+    // Serve the peer a little longer: it may still be waiting for the screens to change.
+    if (!lingering_) {
+        lingering_ = true;
+        lingerStart_ = now;
+    }
+    return now - lastDatagram_ >= QUIET_PEER_SECONDS || now - lingerStart_ >= MAX_LINGER_SECONDS;
+}
+
+void HostExchange::step(std::uint8_t keys) {
+    game_.step(keys);
+    ++counters_.frames;
+    // The game draws into one buffer while the display shows the list completed before:
+    // a datagram carries the list of `displayDelay` steps ago.
+    DisplayListWriter writer(JUMP_BUFFER_A);
+    buildFrame(game_, writer);
+    if (completed_.empty()) {
+        writer.copyTo(packet_);
+    } else {
+        packet_ = completed_.front();
+        completed_.pop_front();
+        completed_.emplace_back();
+        writer.copyTo(completed_.back());
+    }
+    // Word 0 alternates frame by frame, whichever list follows it.
+    const std::uint16_t jump = (hostFrame_ & 1) != 0 ? JUMP_BUFFER_A : JUMP_BUFFER_B;
+    packet_.vectorRam[0] = static_cast<std::uint8_t>(jump & BYTE_MASK);
+    packet_.vectorRam[1] = static_cast<std::uint8_t>(jump >> BYTE_BITS);
+    packet_.frameNumber = static_cast<std::uint8_t>(hostFrame_ & BYTE_MASK);
+    packet_.ping = ping_;
+    if (peerKnown_) {
+        send_(packet_, peerAddress_, peerPort_);
+        ++counters_.sent;
+        if (recorder_ != nullptr) {
+            recorder_->write(Record::FRAME, hostFrame_, &packet_, sizeof packet_);
+        }
+    }
+    ++hostFrame_;
+}
+
+}  // namespace host

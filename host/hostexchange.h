@@ -1,0 +1,82 @@
+// The host's side of the link without sockets or clocks: which datagrams are key datagrams,
+// when a frame is stepped in each clock, the frame datagrams with the game's display delay,
+// and when a run is finished. felshost drives it from a UDP socket and the steady clock;
+// the arena drives it from memory and a virtual clock, so both play the same games.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+#include "connection.h"
+#include "hostgame.h"
+#include "hostlink.h"
+#include "hostoptions.h"
+
+namespace host {
+
+class RecordingWriter;
+
+// Counters of the link, for the progress line.
+struct LinkCounters {
+    std::uint64_t keyDatagrams = 0;
+    std::uint64_t ignored = 0;  // wrong size or signature
+    std::uint64_t frames = 0;   // frames stepped
+    std::uint64_t sent = 0;     // frame datagrams sent
+};
+
+// True when the datagram is a key datagram: 8 bytes starting with the signature.
+bool isKeyDatagram(const std::uint8_t* bytes, long length);
+
+class HostExchange {
+public:
+    // Receives each frame datagram and the peer it goes to.
+    using Send = std::function<void(const FramePacket&, std::uint32_t address, std::uint16_t port)>;
+
+    // recorder: null or an open writer that receives every datagram in and out.
+    HostExchange(const HostOptions& options, RecordingWriter* recorder, Send send);
+
+    // A datagram that arrived at `now` (seconds on the driving clock). In lockstep play a
+    // key datagram steps one frame at once; otherwise its keys hold until the next one.
+    void receive(const Datagram& datagram, double now);
+    // Real time: steps one frame if one is due at `now`. False when none was due.
+    bool tick(double now);
+    // When the next frame is due; infinity while lockstep play waits for key datagrams.
+    double nextFrameAt() const;
+    // In lockstep play the game moves only when a key datagram arrives.
+    bool waitsForKeys() const { return options_.lockstep && game_.keysMatter(); }
+    // The game limit is reached, the attract screen is back and the peer has gone quiet
+    // (or has had long enough).
+    bool finished(double now);
+
+    const HostGame& game() const { return game_; }
+    HostGame& game() { return game_; }
+    const LinkCounters& counters() const { return counters_; }
+    // The frame datagram of the newest step, whether or not it went to a peer.
+    const FramePacket& lastFrame() const { return packet_; }
+
+private:
+    void step(std::uint8_t keys);
+
+    const HostOptions& options_;
+    RecordingWriter* recorder_;
+    Send send_;
+    HostGame game_;
+    LinkCounters counters_;
+    double period_;
+    double next_ = 0;
+    bool peerKnown_ = false;
+    std::uint32_t peerAddress_ = 0;
+    std::uint16_t peerPort_ = 0;
+    std::uint8_t ping_ = 0;
+    std::uint8_t newestKeys_ = 0;
+    std::uint64_t hostFrame_ = 0;
+    double lastDatagram_ = 0;
+    bool lingering_ = false;
+    double lingerStart_ = 0;
+    // Lists completed in earlier steps that the display has not shown yet, oldest first.
+    std::deque<FramePacket> completed_;
+    FramePacket packet_;
+};
+
+}  // namespace host

@@ -1,0 +1,169 @@
+// The simulated host's command-line options and their parser.
+#include "hostoptions.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+namespace host {
+
+namespace {
+
+const double MAX_FPS = 1000;
+
+bool parseInt(const std::string& text, long long low, long long high, long long& value) {
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < low || v > high) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+std::string hostUsage() {
+    return "Usage: felshost [options]\n"
+           "Simulated game host: plays the game and serves frame datagrams over UDP.\n"
+           "  --address A    IPv4 address to listen on (default 127.0.0.1)\n"
+           "  --port P       UDP port (default 1979, the port the bot sends to)\n"
+           "  --seed S       seed of the random source (default 1); each game's source is\n"
+           "                 seeded from S and the game's number\n"
+           "  --lockstep     one frame per key datagram during play, for tests and\n"
+           "                 benchmarks; real time outside play\n"
+           "  --fps F        frames per second in real time (default 61.5)\n"
+           "  --games N      exit after N games (default: no limit)\n"
+           "  --frames N     time limit per game in frames from the start key; at the limit\n"
+           "                 the game ends as if the last ship were lost (default: none)\n"
+           "  --ships N      ships at the start of a game, 3 or 4 (default 3)\n"
+           "  --revision R   the game program's revision, 4 (production: the small saucer\n"
+           "                 fires on entering and aims across the edges) or 2 (default 4)\n"
+           "  --display-delay D\n"
+           "                 steps between completing a display list and sending it: 1 as\n"
+           "                 the game's double buffer does, 0 for the newest list, up to 4\n"
+           "                 (default 1)\n"
+           "  --json FILE    also write the summary as JSON to FILE\n"
+           "  --record FILE  record every frame datagram sent and key datagram taken in\n"
+           "                 to FILE (see felsdump)\n"
+           "  --quiet        no progress lines on standard error\n"
+           "  --help         this text\n";
+}
+
+bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        std::string value;
+        bool hasValue = false;
+        const std::size_t equals = name.find('=');
+        if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            hasValue = true;
+        }
+        auto takeValue = [&]() {
+            if (hasValue) {
+                return true;
+            }
+            if (i + 1 >= argc) {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        auto number = [&](long long low, long long high, long long& out) {
+            if (!takeValue()) {
+                return false;
+            }
+            if (!parseInt(value, low, high, out)) {
+                error = "bad value for " + name + ": '" + value + "'";
+                return false;
+            }
+            return true;
+        };
+        long long n = 0;
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+        } else if (name == "--lockstep") {
+            options.lockstep = true;
+        } else if (name == "--quiet") {
+            options.quiet = true;
+        } else if (name == "--address") {
+            if (!takeValue()) {
+                return false;
+            }
+            options.address = value;
+        } else if (name == "--json") {
+            if (!takeValue()) {
+                return false;
+            }
+            options.json = value;
+        } else if (name == "--record") {
+            if (!takeValue()) {
+                return false;
+            }
+            options.record = value;
+        } else if (name == "--port") {
+            if (!number(1, 65535, n)) {
+                return false;
+            }
+            options.port = static_cast<std::uint16_t>(n);
+        } else if (name == "--seed") {
+            if (!number(0, INT64_MAX, n)) {
+                return false;
+            }
+            options.seed = static_cast<std::uint64_t>(n);
+        } else if (name == "--games") {
+            if (!number(0, INT32_MAX, n)) {
+                return false;
+            }
+            options.games = static_cast<int>(n);
+        } else if (name == "--frames") {
+            if (!number(0, INT32_MAX, n)) {
+                return false;
+            }
+            options.frames = static_cast<int>(n);
+        } else if (name == "--ships") {
+            if (!number(3, 4, n)) {
+                return false;
+            }
+            options.ships = static_cast<int>(n);
+        } else if (name == "--revision") {
+            if (!takeValue()) {
+                return false;
+            }
+            if (value != "2" && value != "4") {
+                error = "bad value for --revision: '" + value + "' (2 or 4)";
+                return false;
+            }
+            options.revision = value == "2" ? 2 : 4;
+        } else if (name == "--display-delay") {
+            if (!number(0, MAX_DISPLAY_DELAY, n)) {
+                return false;
+            }
+            options.displayDelay = static_cast<int>(n);
+        } else if (name == "--fps") {
+            if (!takeValue()) {
+                return false;
+            }
+            char* end = nullptr;
+            const double fps = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || !(fps > 0) || fps > MAX_FPS) {
+                error = "bad value for --fps: '" + value + "'";
+                return false;
+            }
+            options.fps = fps;
+        } else {
+            error = "unknown option '" + name + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace host

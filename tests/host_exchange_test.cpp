@@ -1,0 +1,149 @@
+// The host's exchange of datagrams in memory: when the answer to a frame datagram first
+// shows on the screen, in both clocks and with and without the display delay.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "connection.h"
+#include "hostexchange.h"
+
+using namespace host;
+
+namespace {
+
+const std::uint32_t PEER_ADDRESS = 0x0100007F;
+const std::uint16_t PEER_PORT = 40000;
+const std::uint8_t KEYS_RELEASED = 0x40;
+
+std::string listOf(const FramePacket& packet) {
+    // Word 0 alternates whatever the list; the comparison is about what is drawn.
+    return std::string(reinterpret_cast<const char*>(packet.vectorRam) + 2, VECTOR_RAM_SIZE - 2);
+}
+
+// A client of the exchange that answers every frame datagram with the keys it is given,
+// on a clock of its own.
+struct Client {
+    HostOptions options;
+    HostExchange exchange;
+    std::vector<FramePacket> frames;
+    double now = 0;
+
+    explicit Client(const HostOptions& o)
+        : options(o),
+          exchange(options, nullptr, [this](const FramePacket& p, std::uint32_t, std::uint16_t) {
+              frames.push_back(p);
+          }) {}
+
+    void send(std::uint8_t keys) {
+        Datagram d;
+        const char signature[] = "plovix";
+        std::memcpy(d.bytes, signature, 6);
+        d.bytes[6] = static_cast<std::uint8_t>(KEYS_RELEASED | keys);
+        d.bytes[7] = static_cast<std::uint8_t>(frames.size());
+        d.length = KEYS_PACKET_SIZE;
+        d.fromAddress = PEER_ADDRESS;
+        d.fromPort = PEER_PORT;
+        exchange.receive(d, now);
+    }
+    // Answers the newest frame datagram; in real time the next frame then comes due.
+    void answer(std::uint8_t keys) {
+        const std::size_t before = frames.size();
+        send(keys);
+        if (frames.size() == before) {
+            now = exchange.nextFrameAt();
+            exchange.tick(now);
+        }
+    }
+    // Starts a game and answers until the ship is alive and can fire.
+    void play() {
+        answer(keys::START);
+        while (exchange.game().objects.ship.state != ShipState::ALIVE) {
+            answer(0);
+        }
+        for (int i = 0; i < 4; ++i) {
+            answer(0);
+        }
+    }
+};
+
+TEST(HostExchange, AnAnswerShowsTwoDatagramsLaterAsOnTheGamesDoubleBuffer) {
+    struct Case {
+        bool lockstep;
+        int delay;
+        std::uint8_t key;
+        int firstSeen;  // datagrams after the one answered
+    } const cases[] = {
+        {true, 1, keys::LEFT, 2},  {true, 1, keys::FIRE, 2},  {true, 0, keys::LEFT, 1},
+        {true, 0, keys::FIRE, 1},  {false, 1, keys::LEFT, 2}, {false, 1, keys::FIRE, 2},
+        {false, 0, keys::LEFT, 1}, {false, 0, keys::FIRE, 1}, {true, 2, keys::FIRE, 3},
+    };
+    for (const Case& c : cases) {
+        HostOptions o;
+        o.lockstep = c.lockstep;
+        o.displayDelay = c.delay;
+        // Two clients answer alike but for one key; their screens part where it shows.
+        Client pressed(o);
+        Client idle(o);
+        pressed.play();
+        idle.play();
+        // One rotation step from here shows another picture of the ship.
+        pressed.exchange.game().objects.ship.direction = 2;
+        idle.exchange.game().objects.ship.direction = 2;
+        ASSERT_EQ(listOf(pressed.frames.back()), listOf(idle.frames.back()));
+        const std::size_t k = pressed.frames.size() - 1;
+        pressed.answer(c.key);
+        idle.answer(0);
+        for (int i = 0; i < 4; ++i) {
+            pressed.answer(0);
+            idle.answer(0);
+        }
+        std::size_t first = k;
+        while (first < pressed.frames.size() &&
+               listOf(pressed.frames[first]) == listOf(idle.frames[first])) {
+            ++first;
+        }
+        EXPECT_EQ(static_cast<int>(first - k), c.firstSeen)
+            << (c.lockstep ? "lockstep" : "real time") << ", delay " << c.delay << ", key "
+            << int(c.key);
+        // The frame number and ping are those of the datagram, not of the list.
+        EXPECT_EQ(pressed.frames[k + 1].frameNumber, static_cast<std::uint8_t>(k + 1));
+        EXPECT_EQ(pressed.frames[k + 1].ping, static_cast<std::uint8_t>(k + 1));
+    }
+}
+
+TEST(HostExchange, TheFirstDatagramShowsTheEmptyListOfPowerOn) {
+    HostOptions o;
+    o.lockstep = true;
+    Client client(o);
+    client.answer(keys::START);
+    ASSERT_EQ(client.frames.size(), 1u);
+    const FramePacket& first = client.frames[0];
+    EXPECT_EQ(first.vectorRam[2] | first.vectorRam[3] << 8, 0xB0B0) << "a HALT after word 0";
+    EXPECT_EQ(client.exchange.game().record.frames, 1);
+}
+
+TEST(HostExchange, TheDirectionIsKeptFromOneGameIntoTheNextInBothClocks) {
+    for (const bool lockstep : {true, false}) {
+        HostOptions o;
+        o.lockstep = lockstep;
+        o.frames = 300;
+        Client client(o);
+        EXPECT_EQ(client.exchange.game().objects.ship.direction, 0) << "0 at power-on";
+        client.play();
+        for (int i = 0; i < 10; ++i) {
+            client.answer(keys::LEFT);
+        }
+        while (client.exchange.game().phase == Phase::PLAY) {
+            client.answer(0);
+        }
+        client.answer(keys::START);
+        const HostGame& game = client.exchange.game();
+        ASSERT_EQ(game.record.number, 2);
+        EXPECT_EQ(game.objects.ship.direction, 30) << (lockstep ? "lockstep" : "real time");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// Parses felsarena's options and seed lists.
+#include "arenaoptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "arenaplayers.h"
+#include "hostoptions.h"
+
+namespace arena {
+
+namespace {
+
+const std::uint64_t MAX_SEEDS = 1000000;
+
+bool parseNumber(const std::string& text, long long low, long long high, long long& value) {
+    if (text.empty() || text[0] == '+' || text[0] == ' ') {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < low || v > high) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at - start));
+        if (at == std::string::npos) {
+            return parts;
+        }
+        start = at + 1;
+    }
+}
+
+}  // namespace
+
+bool parseSeedList(const std::string& text, std::vector<std::uint64_t>& seeds) {
+    std::vector<std::uint64_t> out;
+    for (const std::string& part : split(text, ',')) {
+        const std::size_t dash = part.find('-');
+        long long first = 0;
+        long long last = 0;
+        if (dash == std::string::npos) {
+            if (!parseNumber(part, 0, INT64_MAX, first)) {
+                return false;
+            }
+            last = first;
+        } else if (!parseNumber(part.substr(0, dash), 0, INT64_MAX, first) ||
+                   !parseNumber(part.substr(dash + 1), 0, INT64_MAX, last) || last < first) {
+            return false;
+        }
+        if (static_cast<std::uint64_t>(last - first) + out.size() >= MAX_SEEDS) {
+            return false;
+        }
+        for (long long s = first; s <= last; ++s) {
+            out.push_back(static_cast<std::uint64_t>(s));
+        }
+    }
+    if (out.empty()) {
+        return false;
+    }
+    seeds = out;
+    return true;
+}
+
+std::string arenaUsage() {
+    std::string names;
+    for (const std::string& name : playerNames()) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return "Usage: felsarena [options]\n"
+           "Plays whole games of a player against the host's game in one process each, on a\n"
+           "virtual clock (as fast as the computation goes), and prints each game's summary and\n"
+           "the statistics of the scores.\n"
+           "  --player NAME[,NAME]  the players (" +
+           names +
+           "; default bot); with two, a paired\n"
+           "                        comparison on the same seeds\n"
+           "  --seeds LIST          seeds: 1,2,5 or 1-100 or a mix (default 1-10)\n"
+           "  --frames N            time limit of a game in frames (default 18000; 0: none)\n"
+           "  --ships N             ships at the start of a game, 3 or 4 (default 3)\n"
+           "  --revision R          the game program's revision, 4 or 2 (default 4)\n"
+           "  --display-delay D     the host's display delay, 0 to 4 (default 1)\n"
+           "  --jobs N              games at a time, each in a process of its own (default:\n"
+           "                        the number of cores)\n"
+           "  --timeout S           virtual seconds before a game counts as stuck (default\n"
+           "                        600 + 0.05 s per frame)\n"
+           "  --json FILE           also write every game and the statistics as JSON\n"
+           "  --player-output DIR   keep each game's standard output as DIR/PLAYER-SEED.out\n"
+           "  --quiet               no progress lines on standard error\n"
+           "  --help                this text\n"
+           "Exit code: 0 when every game finished, 1 when one failed or the run was\n"
+           "interrupted, 2 for a bad command line.\n";
+}
+
+bool parseArenaOptions(int argc, const char* const* argv, ArenaOptions& options,
+                       std::string& error) {
+    bool seedsGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        std::string value;
+        bool hasValue = false;
+        const std::size_t equals = name.find('=');
+        if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            hasValue = true;
+        }
+        auto takeValue = [&]() {
+            if (hasValue) {
+                return true;
+            }
+            if (i + 1 >= argc) {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        auto number = [&](long long low, long long high, int& out) {
+            long long n = 0;
+            if (!takeValue()) {
+                return false;
+            }
+            if (!parseNumber(value, low, high, n)) {
+                error = "bad value for " + name + ": '" + value + "'";
+                return false;
+            }
+            out = static_cast<int>(n);
+            return true;
+        };
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+        } else if (name == "--quiet") {
+            options.quiet = true;
+        } else if (name == "--player") {
+            if (!takeValue()) {
+                return false;
+            }
+            options.players = split(value, ',');
+            for (const std::string& p : options.players) {
+                if (!knownPlayer(p)) {
+                    error = "unknown player '" + p + "'";
+                    return false;
+                }
+            }
+            if (options.players.size() > 2 ||
+                (options.players.size() == 2 && options.players[0] == options.players[1])) {
+                error = "one player, or two different ones to compare: '" + value + "'";
+                return false;
+            }
+        } else if (name == "--seeds") {
+            if (!takeValue()) {
+                return false;
+            }
+            if (!parseSeedList(value, options.seeds)) {
+                error = "bad seed list '" + value + "' (for example 1-100,200)";
+                return false;
+            }
+            seedsGiven = true;
+        } else if (name == "--frames") {
+            if (!number(0, INT32_MAX, options.frames)) {
+                return false;
+            }
+        } else if (name == "--ships") {
+            if (!number(3, 4, options.ships)) {
+                return false;
+            }
+        } else if (name == "--revision") {
+            if (!takeValue()) {
+                return false;
+            }
+            if (value != "2" && value != "4") {
+                error = "bad value for --revision: '" + value + "' (2 or 4)";
+                return false;
+            }
+            options.revision = value == "2" ? 2 : 4;
+        } else if (name == "--display-delay") {
+            if (!number(0, host::MAX_DISPLAY_DELAY, options.displayDelay)) {
+                return false;
+            }
+        } else if (name == "--jobs") {
+            if (!number(1, 1024, options.jobs)) {
+                return false;
+            }
+        } else if (name == "--timeout") {
+            int seconds = 0;
+            if (!number(1, INT32_MAX, seconds)) {
+                return false;
+            }
+            options.timeLimit = seconds;
+        } else if (name == "--json") {
+            if (!takeValue()) {
+                return false;
+            }
+            options.json = value;
+        } else if (name == "--player-output") {
+            if (!takeValue()) {
+                return false;
+            }
+            options.playerOutput = value;
+        } else {
+            error = "unknown option '" + name + "'";
+            return false;
+        }
+    }
+    if (!seedsGiven) {
+        parseSeedList("1-10", options.seeds);
+    }
+    return true;
+}
+
+}  // namespace arena

@@ -1,0 +1,34 @@
+// felsarena's command line: players, seeds, the host's options, jobs and output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace arena {
+
+struct ArenaOptions {
+    std::vector<std::string> players = {"bot"};
+    std::vector<std::uint64_t> seeds;  // default 1-10
+    int frames = 18000;
+    int ships = 3;
+    int revision = 4;
+    int displayDelay = 1;
+    int jobs = 0;          // 0: one per core
+    double timeLimit = 0;  // virtual seconds per game; 0: worked out from the frames
+    std::string json;
+    std::string playerOutput;  // folder for each game's standard output; empty: discarded
+    bool quiet = false;
+    bool help = false;
+};
+
+// "1-100,200": ascending ranges and single seeds, in the order given; false on a malformed
+// or empty list.
+bool parseSeedList(const std::string& text, std::vector<std::uint64_t>& seeds);
+
+// False with a one-line message on a bad command line.
+bool parseArenaOptions(int argc, const char* const* argv, ArenaOptions& options,
+                       std::string& error);
+std::string arenaUsage();
+
+}  // namespace arena

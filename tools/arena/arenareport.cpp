@@ -1,0 +1,205 @@
+// The arena's text report and JSON.
+#include "arenareport.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "arenastats.h"
+#include "hostsummary.h"
+
+namespace arena {
+
+namespace {
+
+struct Column {
+    const char* heading;
+    double (*value)(const GameResult&);
+    const char* format;
+};
+
+double hitRatio(const GameResult& r) {
+    return r.record.shotsFired > 0 ? static_cast<double>(r.record.hits) / r.record.shotsFired : 0;
+}
+
+const Column COLUMNS[] = {
+    {"score", [](const GameResult& r) { return static_cast<double>(r.record.score); }, "%10.0f"},
+    {"frames", [](const GameResult& r) { return static_cast<double>(r.record.frames); }, "%10.0f"},
+    {"ships lost", [](const GameResult& r) { return double(r.record.shipsLost); }, "%10.2f"},
+    {"waves", [](const GameResult& r) { return double(r.record.waves); }, "%10.1f"},
+    {"saucers", [](const GameResult& r) { return double(r.record.saucersDestroyed); }, "%10.1f"},
+    {"hit ratio", hitRatio, "%10.3f"},
+    {"hyperspace", [](const GameResult& r) { return double(r.record.hyperspaceJumps); }, "%10.1f"},
+};
+
+std::string format(const char* f, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, f, v);
+    return text;
+}
+
+void sortResults(const ArenaOptions& options, std::vector<GameResult>& results) {
+    auto rank = [&](const std::string& player) {
+        return std::find(options.players.begin(), options.players.end(), player) -
+               options.players.begin();
+    };
+    std::stable_sort(results.begin(), results.end(), [&](const GameResult& a, const GameResult& b) {
+        return rank(a.player) != rank(b.player) ? rank(a.player) < rank(b.player) : a.seed < b.seed;
+    });
+}
+
+std::vector<const GameResult*> gamesOf(const std::vector<GameResult>& results,
+                                       const std::string& player, bool finishedOnly) {
+    std::vector<const GameResult*> out;
+    for (const GameResult& r : results) {
+        if (r.player == player && (!finishedOnly || !r.failed)) {
+            out.push_back(&r);
+        }
+    }
+    return out;
+}
+
+std::vector<double> scores(const std::vector<const GameResult*>& games) {
+    std::vector<double> out;
+    for (const GameResult* r : games) {
+        out.push_back(static_cast<double>(r->record.score));
+    }
+    return out;
+}
+
+// The two players' scores on the seeds both finished.
+void pairedScores(const std::vector<GameResult>& results, const std::string& a,
+                  const std::string& b, std::vector<double>& first, std::vector<double>& second) {
+    std::map<std::uint64_t, double> scoreOfB;
+    for (const GameResult* r : gamesOf(results, b, true)) {
+        scoreOfB[r->seed] = static_cast<double>(r->record.score);
+    }
+    for (const GameResult* r : gamesOf(results, a, true)) {
+        const auto it = scoreOfB.find(r->seed);
+        if (it != scoreOfB.end()) {
+            first.push_back(static_cast<double>(r->record.score));
+            second.push_back(it->second);
+        }
+    }
+}
+
+nlohmann::json summaryJson(const Summary& s) {
+    return {{"count", s.count}, {"mean", s.mean}, {"median", s.median},         {"sd", s.sd},
+            {"min", s.min},     {"max", s.max},   {"ci95", {s.ciLow, s.ciHigh}}};
+}
+
+}  // namespace
+
+std::string reportText(const ArenaOptions& options, std::vector<GameResult> results) {
+    sortResults(options, results);
+    std::string out;
+    char line[512];
+    for (const std::string& player : options.players) {
+        const std::vector<const GameResult*> games = gamesOf(results, player, false);
+        std::snprintf(line, sizeof line,
+                      "felsarena summary: %s, %zu game(s), lockstep, revision %d, display delay "
+                      "%d, %d frames\n",
+                      player.c_str(), games.size(), options.revision, options.displayDelay,
+                      options.frames);
+        out += line;
+        for (const GameResult* r : games) {
+            out += host::summaryLine(r->seed, r->record);
+            out += r->failed ? ", FAILED: " + r->error + "\n" : "\n";
+        }
+    }
+    for (const std::string& player : options.players) {
+        const std::vector<const GameResult*> games = gamesOf(results, player, true);
+        const std::size_t failed = gamesOf(results, player, false).size() - games.size();
+        std::snprintf(line, sizeof line, "\n%s: %zu game(s)%s\n%-8s", player.c_str(), games.size(),
+                      failed > 0 ? (", " + std::to_string(failed) + " failed").c_str() : "", "");
+        out += line;
+        for (const Column& c : COLUMNS) {
+            std::snprintf(line, sizeof line, " %10s", c.heading);
+            out += line;
+        }
+        out += "\n";
+        const char* rows[] = {"mean", "median", "sd", "min", "max", "ci95 lo", "ci95 hi"};
+        std::vector<Summary> summaries;
+        for (const Column& c : COLUMNS) {
+            std::vector<double> values;
+            for (const GameResult* r : games) {
+                values.push_back(c.value(*r));
+            }
+            summaries.push_back(summarize(values));
+        }
+        for (int row = 0; row < 7; ++row) {
+            std::snprintf(line, sizeof line, "%-8s", rows[row]);
+            out += line;
+            for (std::size_t i = 0; i < summaries.size(); ++i) {
+                const Summary& s = summaries[i];
+                const double values[] = {s.mean, s.median, s.sd, s.min, s.max, s.ciLow, s.ciHigh};
+                out += " " + format(COLUMNS[i].format, values[row]);
+            }
+            out += "\n";
+        }
+    }
+    if (options.players.size() == 2) {
+        std::vector<double> first;
+        std::vector<double> second;
+        pairedScores(results, options.players[0], options.players[1], first, second);
+        const Paired p = comparePaired(first, second);
+        std::snprintf(line, sizeof line,
+                      "\n%s - %s on %d common seed(s): mean difference %.0f points, 95 %% "
+                      "interval %.0f to %.0f; games won: %s %d, %s %d, ties %d\n",
+                      options.players[0].c_str(), options.players[1].c_str(), p.count,
+                      p.meanDifference, p.ciLow, p.ciHigh, options.players[0].c_str(), p.firstWins,
+                      options.players[1].c_str(), p.secondWins, p.ties);
+        out += line;
+    }
+    return out;
+}
+
+std::string reportJson(const ArenaOptions& options, std::vector<GameResult> results,
+                       bool interrupted) {
+    sortResults(options, results);
+    nlohmann::json games = nlohmann::json::array();
+    for (const GameResult& r : results) {
+        games.push_back(nlohmann::json::parse(resultToJson(r)));
+    }
+    nlohmann::json players = nlohmann::json::object();
+    for (const std::string& player : options.players) {
+        const std::vector<const GameResult*> finished = gamesOf(results, player, true);
+        players[player] = {
+            {"games", gamesOf(results, player, false).size()},
+            {"failed", gamesOf(results, player, false).size() - finished.size()},
+            {"score", summaryJson(summarize(scores(finished)))},
+        };
+    }
+    nlohmann::json j = {
+        {"players", options.players},
+        {"seeds", options.seeds},
+        {"frames", options.frames},
+        {"ships", options.ships},
+        {"revision", options.revision},
+        {"displayDelay", options.displayDelay},
+        {"lockstep", true},
+        {"traceFrames", DEFAULT_TRACE_FRAMES},
+        {"interrupted", interrupted},
+        {"games", games},
+        {"statistics", players},
+    };
+    if (options.players.size() == 2) {
+        std::vector<double> first;
+        std::vector<double> second;
+        pairedScores(results, options.players[0], options.players[1], first, second);
+        const Paired p = comparePaired(first, second);
+        j["paired"] = {{"first", options.players[0]},
+                       {"second", options.players[1]},
+                       {"count", p.count},
+                       {"meanDifference", p.meanDifference},
+                       {"ci95", {p.ciLow, p.ciHigh}},
+                       {"firstWins", p.firstWins},
+                       {"secondWins", p.secondWins},
+                       {"ties", p.ties}};
+    }
+    return j.dump(2) + "\n";
+}
+
+}  // namespace arena
