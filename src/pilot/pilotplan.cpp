@@ -273,7 +273,11 @@ PlanChoice Planner::decide(const PilotModel& model) {
                 ++fireFrame;
             }
             const int direction = ship.direction + sign * ROTATION_STEP * k;
-            const ShotResult r = Evaluate(layout, ship, direction, fireFrame, life);
+            // Where nothing is hit at once, the target may still move into the line.
+            ShotResult r = Evaluate(layout, ship, direction, fireFrame, life);
+            for (int wait = 2; r.target == -2 && wait <= weights.waitFrames; wait += 2) {
+                r = Evaluate(layout, ship, direction, fireFrame + wait, life);
+            }
             if (r.target == -2) {
                 continue;
             }

@@ -10,6 +10,7 @@
 #include "baselineplayer.h"
 #include "commandline.h"
 #include "exampleplayer.h"
+#include "pilotplayer.h"
 
 namespace arena {
 
@@ -59,7 +60,7 @@ private:
 }  // namespace
 
 std::vector<std::string> playerNames() {
-    return {"bot", "baseline"};
+    return {"bot", "baseline", "pilot"};
 }
 
 bool knownPlayer(const std::string& name) {
@@ -70,6 +71,10 @@ bool knownPlayer(const std::string& name) {
 int withPlayer(const std::string& name, const std::function<int(InterfacePlayer&)>& play) {
     if (name == "bot") {
         ExamplePlayer player;
+        return play(player);
+    }
+    if (name == "pilot") {
+        PilotPlayer player;
         return play(player);
     }
     BaselinePlayer player;
