@@ -95,6 +95,7 @@ int RotationOf(std::uint8_t k) {
 void AxisFit::start(int coord, int frame, int period) {
     base_ = coord << UNIT_SHIFT;
     frame0_ = frame;
+    lastDt_ = 0;
     period_ = period;
     for (int w = 0; w < WORDS; ++w) {
         bits_[w] = ~std::uint64_t{0};
@@ -126,6 +127,7 @@ bool AxisFit::observe(int coord, int frame) {
         return false;
     }
     std::copy(kept, kept + WORDS, bits_);
+    lastDt_ = std::max(lastDt_, dt);
     summarize();
     return true;
 }
@@ -135,6 +137,8 @@ void AxisFit::summarize() {
     sumV_ = sumO_ = 0;
     vmin_ = V_MAX;
     vmax_ = -V_MAX;
+    omin_ = OFFSETS;
+    omax_ = -1;
     for (int w = 0; w < WORDS; ++w) {
         std::uint64_t b = bits_[w];
         while (b != 0) {
@@ -146,6 +150,8 @@ void AxisFit::summarize() {
             sumO_ += index % OFFSETS;
             vmin_ = std::min(vmin_, v);
             vmax_ = std::max(vmax_, v);
+            omin_ = std::min(omin_, index % OFFSETS);
+            omax_ = std::max(omax_, index % OFFSETS);
         }
     }
 }

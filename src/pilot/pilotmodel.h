@@ -27,7 +27,11 @@ public:
     // Keeps the pairs that also give `coord` in `frame`; false (and unchanged) if none does.
     bool observe(int coord, int frame);
     int count() const { return count_; }
-    bool exact() const { return count_ == 1; }
+    // The velocity is known and every offset left gives the same screen units for ever: the
+    // steps of a velocity repeat every 8 frames, and some never tell offsets apart (16 units a
+    // frame none at all, 6 units a frame not 0 from 1).
+    bool exact() const { return count_ > 0 && vmin_ == vmax_ && lastDt_ >= OFFSETS; }
+    int offsetSpread() const { return omax_ - omin_; }
     int position(int frame) const;  // internal units, the mean of the pairs (exact if one)
     int velocity() const;           // internal units per frame, the mean of the pairs
     int spread() const { return vmax_ - vmin_; }  // velocity range of the pairs
@@ -41,6 +45,8 @@ private:
     int count_ = 0;
     long sumV_ = 0, sumO_ = 0;
     int vmin_ = 0, vmax_ = 0;
+    int omin_ = 0, omax_ = 0;
+    int lastDt_ = 0;  // frames from the first sighting to the last
 };
 
 struct RockTrack {
