@@ -13,8 +13,8 @@ const int HORIZON = 150;                   // frames ahead for which the rocks' 
 const int PROJECTION = SHOT_LIFE_MAX + 2;  // frames the shots in flight are followed
 const int NO_HIT = INT_MAX;
 const int DODGE_HORIZON = 50;  // a threat further off than this is left to later turns
-const int DODGE_CHECK = 60;    // frames an escape is followed
-const int ESCAPE_TURNS[] = {0, 5, 10, 16, 22, 32, 42};
+const int DODGE_MARGIN = 24;   // frames an escape must stay clear after the threat
+const int ESCAPE_TURNS[] = {0, 4, 8, 12, 16, 21, 26, 32, 37, 42};
 const int ESCAPE_THRUSTS[] = {6, 12, 20, 30};
 
 struct Layout {
@@ -319,8 +319,9 @@ PlanChoice Planner::decide(const PilotModel& model) {
                     for (int t = turn; t < turn + thrust; ++t) {
                         plan[t] = keys::THRUST;
                     }
-                    const int hit = ShipHitFrame(layout, ship, committed.thrustParity, plan,
-                                                 turn + thrust, DODGE_CHECK);
+                    const int hit =
+                        ShipHitFrame(layout, ship, committed.thrustParity, plan, turn + thrust,
+                                     choice.threatFrame - layout.base + DODGE_MARGIN);
                     if (hit == NO_HIT) {
                         bestEscape = turn + thrust;
                         std::copy(plan, plan + turn + thrust, escape);

@@ -31,8 +31,8 @@ struct PlanWeights {
     int reversal = 0;                    // charged for turning the other way than last turn
     int opportunity = SHOT_LIFE_MAX;     // a shot on the way is taken if it hits this soon
     int sizeBonus[5] = {0, 3, 1, 0, 0};  // by size code (1 small, 2 medium, 4 large)
-    int flightPercent = 0;               // the shot's flight time counted again, in percent
-    int waitFrames = 0;  // a shot may wait this long on its direction for its target
+    int flightPercent = -60;  // the part of a shot's flight time added to its cost, in percent
+    int waitFrames = 0;       // a shot may wait this long on its direction for its target
 };
 
 class Planner {
