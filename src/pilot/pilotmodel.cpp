@@ -278,6 +278,7 @@ void PilotModel::update(const GameStatus& status) {
         previousFrame_ = frame - 1;
     }
     previousShipPresent_ = shipPresent;
+    shipBefore_ = ship;
     shipPresent = status.ship.present;
     updateDirection(status);
     updateShip(status);
@@ -431,8 +432,15 @@ void PilotModel::addFiredShots() {
         for (int g = f + 1; g <= frame; ++g) {
             direction -= RotationOf(keysInEffect(g));
         }
+        // The game fires before it moves the ship: from where the ship was the frame before,
+        // with the velocity it had then.
+        ShipState from = shipBefore_;
+        for (int g = previousFrame_ + 1; g < f; ++g) {
+            from.x = Wrap(from.x + Asr(from.vx, HIGH_BYTE_BITS), FIELD_X);
+            from.y = Wrap(from.y + Asr(from.vy, HIGH_BYTE_BITS), FIELD_Y);
+        }
         const ShotStart start =
-            FireFrom(ship.x, ship.y, Asr(ship.vx, HIGH_BYTE_BITS), Asr(ship.vy, HIGH_BYTE_BITS),
+            FireFrom(from.x, from.y, Asr(from.vx, HIGH_BYTE_BITS), Asr(from.vy, HIGH_BYTE_BITS),
                      direction & (DIRECTIONS - 1));
         OwnShot shot;
         shot.body = Advance(Body{start.x, start.y, start.vx, start.vy}, 1);

@@ -148,6 +148,7 @@ private:
     int previousFrame_ = 0;
     bool previousShipPresent_ = false;
     int nextRockId_ = 1;
+    ShipState shipBefore_;     // the ship as it was in the frame before the last
     ShipState parityShip_[2];  // the ship integrated under either thrust parity
     int parityMisses_[2] = {};
 };
