@@ -152,6 +152,8 @@ PlanChoice Planner::decide(const PilotModel& model) {
     }
     std::uint64_t claimed = 0;
     bool saucerClaimed = false;
+    // Large and rebuilt every turn: kept off the stack, one for the process (one game at a
+    // time, one thread).
     static Layout layout;
     for (int r = 0; r < MAX_ROCKS; ++r) {
         layout.claimFrame[r] = NO_HIT;
