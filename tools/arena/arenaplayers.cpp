@@ -11,6 +11,7 @@
 #include "baselineplayer.h"
 #include "commandline.h"
 #include "exampleplayer.h"
+#include "pilotplayer.h"
 
 namespace arena {
 
@@ -65,7 +66,7 @@ private:
 }  // namespace
 
 std::vector<std::string> playerNames() {
-    return {"bot", "baseline"};
+    return {"bot", "baseline", "pilot"};
 }
 
 bool knownPlayer(const std::string& name) {
@@ -76,6 +77,10 @@ bool knownPlayer(const std::string& name) {
 int withPlayer(const std::string& name, const std::function<int(InterfacePlayer&)>& play) {
     if (name == "bot") {
         ExamplePlayer player;
+        return play(player);
+    }
+    if (name == "pilot") {
+        PilotPlayer player;
         return play(player);
     }
     BaselinePlayer player;

@@ -1,0 +1,156 @@
+// The model: what the pilot knows of the game from the screen alone. Positions in internal
+// units and exact velocities recovered from the frames where screen coordinates step, the
+// ship's exact direction byte, its own shots from the keys it sent, the saucer and its
+// shots, and the delay between a key and its first sight on the screen.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pilotpredict.h"
+
+class GameStatus;
+
+namespace pilot {
+
+// Motion along one axis from whole screen units: every (velocity, sub-unit offset) pair that
+// agrees with all sightings since the first. One pair left means the motion is exact.
+class AxisFit {
+public:
+    static const int V_MAX = 31;  // internal units per frame, either way
+    static const int OFFSETS = 8;
+    static const int PAIRS = (2 * V_MAX + 1) * OFFSETS;
+    static const int WORDS = (PAIRS + 63) / 64;
+
+    // First sighting at screen unit `coord` (0-based on this axis) in `frame`.
+    void start(int coord, int frame, int period);
+    // Keeps the pairs that also give `coord` in `frame`; false (and unchanged) if none does.
+    bool observe(int coord, int frame);
+    int count() const { return count_; }
+    // The velocity is known and every offset left gives the same screen units for ever: the
+    // steps of a velocity repeat every 8 frames, and some never tell offsets apart (16 units a
+    // frame none at all, 6 units a frame not 0 from 1).
+    bool exact() const { return count_ > 0 && vmin_ == vmax_ && lastDt_ >= OFFSETS; }
+    int offsetSpread() const { return omax_ - omin_; }
+    int position(int frame) const;  // internal units, the mean of the pairs (exact if one)
+    int velocity() const;           // internal units per frame, the mean of the pairs
+    int spread() const { return vmax_ - vmin_; }  // velocity range of the pairs
+
+private:
+    void summarize();
+    std::uint64_t bits_[WORDS] = {};
+    int base_ = 0;  // internal position of sub-unit offset 0 at the first sighting
+    int frame0_ = 0;
+    int period_ = FIELD_X;
+    int count_ = 0;
+    long sumV_ = 0, sumO_ = 0;
+    int vmin_ = 0, vmax_ = 0;
+    int omin_ = 0, omax_ = 0;
+    int lastDt_ = 0;  // frames from the first sighting to the last
+};
+
+struct RockTrack {
+    int id = 0;
+    int size = SIZE_LARGE;
+    AxisFit x, y;
+    int firstFrame = 0;
+    bool exact() const { return x.exact() && y.exact(); }
+    Body at(int frame) const;
+};
+
+struct OwnShot {
+    Body body;           // at `frame`
+    int frame = 0;       // last frame it was seen (or predicted)
+    int firstFrame = 0;  // first frame it was drawn
+    int lastFrame = 0;   // last frame it can be drawn
+};
+
+// A shot of the saucer's: its velocity bounded from the whole screen units it stepped
+// since its first sighting.
+struct EnemyShot {
+    int sx = 0, sy = 0;  // last sighting, screen units, y 0-based
+    int lastFrame = 0;
+    int firstFrame = 0;
+    int movedX = 0, movedY = 0;  // screen units moved since the first sighting, unwrapped
+    int vxLow = -SHOT_SPEED_LIMIT, vxHigh = SHOT_SPEED_LIMIT;  // internal units per frame
+    int vyLow = -SHOT_SPEED_LIMIT, vyHigh = SHOT_SPEED_LIMIT;
+    bool moving() const { return lastFrame > firstFrame; }
+    int vx() const { return (vxLow + vxHigh) / 2; }
+    int vy() const { return (vyLow + vyHigh) / 2; }
+};
+
+struct KeyRecord {
+    int frame = -1;  // the frame these keys answered
+    std::uint8_t keys = 0;
+};
+
+// The direction bytes (bit set over 0 .. 255) that the game draws with the ship vectors
+// whose difference is (dx, dy); empty for a view no direction gives.
+struct DirectionSet {
+    std::uint64_t bits[4] = {};
+    bool has(int d) const { return ((bits[d >> 6] >> (d & 63)) & 1) != 0; }
+    void add(int d) { bits[d >> 6] |= std::uint64_t{1} << (d & 63); }
+    int count() const;
+    int first() const;  // -1 if empty
+    bool empty() const { return count() == 0; }
+};
+DirectionSet DirectionsOfView(int dx, int dy);
+// The view (difference of the two long ship vectors) the game draws for a direction byte.
+void ViewOfDirection(int direction, int& dx, int& dy);
+
+class PilotModel {
+public:
+    static const int MIN_DELAY = 1;
+    static const int MAX_DELAY = 3;
+    static const int DEFAULT_DELAY = 2;  // the game's frame cycle
+
+    // Starts a game: nothing known but the rules.
+    void reset();
+    // Takes in the newest decoded frame; `status.frameno` is its frame number.
+    void update(const GameStatus& status);
+    // The keys sent in answer to the frame last taken in.
+    void answered(std::uint8_t keys);
+
+    // Frames between the answer to a frame and its first sight on the screen.
+    int delay() const { return delay_; }
+    // The keys the game holds in `frame`, as far as they are sent already.
+    std::uint8_t keysInEffect(int frame) const;
+    // The world as it is now (frame of the last update), for the prediction.
+    World world() const;
+
+    int frame = 0;  // the last frame taken in
+    bool shipPresent = false;
+    ShipState ship;               // position exact while it has not thrust
+    bool directionKnown = false;  // ship.direction is exact
+    bool saucerPresent = false;
+    bool saucerSmall = false;
+    AxisFit saucerX, saucerY;
+    std::vector<RockTrack> rocks;
+    std::vector<OwnShot> ownShots;
+    std::vector<EnemyShot> enemyShots;
+    int thrustParity = 0;  // frames with (frame & 1) equal to it apply thrust and friction
+    int shotLifeMin = SHOT_LIFE_MIN;  // frames a shot is drawn, as seen
+    int shotLifeMax = SHOT_LIFE_MAX;
+    int framesWithoutShip = 0;
+
+private:
+    void updateShip(const GameStatus& status);
+    void updateDirection(const GameStatus& status);
+    void updateRocks(const GameStatus& status);
+    void updateShots(const GameStatus& status);
+    void updateSaucer(const GameStatus& status);
+    void addFiredShots();
+
+    KeyRecord keys_[256];
+    DirectionSet hypotheses_[MAX_DELAY + 1];  // direction bytes, per delay hypothesis
+    bool hypothesisValid_[MAX_DELAY + 1] = {};
+    int delay_ = DEFAULT_DELAY;
+    int previousFrame_ = 0;
+    bool previousShipPresent_ = false;
+    int nextRockId_ = 1;
+    ShipState shipBefore_;     // the ship as it was in the frame before the last
+    ShipState parityShip_[2];  // the ship integrated under either thrust parity
+    int parityMisses_[2] = {};
+};
+
+}  // namespace pilot

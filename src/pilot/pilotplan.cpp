@@ -1,0 +1,382 @@
+// The pilot's plan for the next frame's keys.
+#include "pilotplan.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace pilot {
+
+namespace {
+
+const int MAX_TURN_FRAMES = 43;            // a half turn and a little: every direction is in reach
+const int HORIZON = 150;                   // frames ahead for which the rocks' courses are laid out
+const int PROJECTION = SHOT_LIFE_MAX + 2;  // frames the shots in flight are followed
+const int NO_HIT = INT_MAX;
+const int DODGE_HORIZON = 50;  // a threat further off than this is left to later turns
+const int DODGE_MARGIN = 24;   // frames an escape must stay clear after the threat
+const int ESCAPE_TURNS[] = {0, 4, 8, 12, 16, 21, 26, 32, 37, 42};
+const int ESCAPE_THRUSTS[] = {6, 12, 20, 30};
+
+struct Layout {
+    int base = 0;  // frame of index 0
+    int count = 0;
+    int x[HORIZON][MAX_ROCKS];
+    int y[HORIZON][MAX_ROCKS];
+    int value[MAX_ROCKS];
+    int spread[MAX_ROCKS];  // velocity range of a rock whose motion is not exact yet
+    bool usable[MAX_ROCKS];
+    bool saucer[HORIZON];
+    int sx[HORIZON], sy[HORIZON];
+    int saucerValue = 0;
+    int saucerBonus = 0;
+    int claimFrame[MAX_ROCKS];  // frame a shot in flight takes the rock; NO_HIT if none
+    int saucerClaimFrame = 0;
+    int enemyCount = 0;
+    int ex[HORIZON][ENEMY_SHOT_SLOTS];
+    int ey[HORIZON][ENEMY_SHOT_SLOTS];
+    int enemyLast[ENEMY_SHOT_SLOTS];  // last frame the shot flies
+};
+
+struct ShotResult {
+    int target = -2;  // rock index, -1 the saucer, -2 nothing
+    int hitFrame = NO_HIT;
+    int fireFrame = 0;
+};
+
+// The first target a shot leaving in `fireFrame` with `direction` hits.
+ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, int fireFrame,
+                    int life) {
+    ShotResult result;
+    result.fireFrame = fireFrame;
+    // The shot starts from where the ship was in the frame before it leaves.
+    const int before = fireFrame - 1 - layout.base;
+    const int shipX = Wrap(ship.x + Asr(ship.vx, 8) * before, FIELD_X);
+    const int shipY = Wrap(ship.y + Asr(ship.vy, 8) * before, FIELD_Y);
+    const ShotStart start =
+        FireFrom(shipX, shipY, Asr(ship.vx, 8), Asr(ship.vy, 8), direction & (DIRECTIONS - 1));
+    int x = start.x;
+    int y = start.y;
+    for (int t = 0; t < life; ++t) {
+        x += start.vx;
+        y += start.vy;
+        x = x >= FIELD_X ? x - FIELD_X : x < 0 ? x + FIELD_X : x;
+        y = y >= FIELD_Y ? y - FIELD_Y : y < 0 ? y + FIELD_Y : y;
+        const int i = fireFrame + t - layout.base;
+        if (i >= HORIZON) {
+            break;
+        }
+        if (layout.saucer[i] && Hits(x, y, layout.sx[i], layout.sy[i], layout.saucerValue)) {
+            result.target = -1;
+            result.hitFrame = fireFrame + t;
+            return result;
+        }
+        const int* rx = layout.x[i];
+        const int* ry = layout.y[i];
+        for (int r = 0; r < layout.count; ++r) {
+            // A rock not known exactly counts as hit only where every course it may have
+            // meets the shot: its reach shrinks by half the spread of its position.
+            const int reach = layout.value[r] - ((layout.spread[r] * (i + 1)) >> 2);
+            if (layout.usable[r] && reach > 0 && Hits(x, y, rx[r], ry[r], reach)) {
+                result.target = r;
+                result.hitFrame = fireFrame + t;
+                return result;
+            }
+        }
+    }
+    return result;
+}
+
+// The frame the ship is hit in when it holds `plan[t]` in frame `layout.base + 1 + t` (and
+// nothing after the plan), or NO_HIT within `frames`.
+int ShipHitFrame(const Layout& layout, ShipState ship, int thrustParity, const std::uint8_t* plan,
+                 int planLength, int frames) {
+    for (int t = 0; t < frames && t + 1 < HORIZON; ++t) {
+        const int f = layout.base + 1 + t;
+        const int i = t + 1;
+        const std::uint8_t k = t < planLength ? plan[t] : 0;
+        if ((k & keys::LEFT) != 0) {
+            ship.direction = (ship.direction + ROTATION_STEP) & (DIRECTIONS - 1);
+        } else if ((k & keys::RIGHT) != 0) {
+            ship.direction = (ship.direction - ROTATION_STEP) & (DIRECTIONS - 1);
+        }
+        if ((f & 1) == thrustParity) {
+            StepShipVelocity(ship, (k & keys::THRUST) != 0);
+        }
+        ship.x = Wrap(ship.x + Asr(ship.vx, 8), FIELD_X);
+        ship.y = Wrap(ship.y + Asr(ship.vy, 8), FIELD_Y);
+        for (int r = 0; r < layout.count; ++r) {
+            if (f < layout.claimFrame[r] && Hits(ship.x, ship.y, layout.x[i][r], layout.y[i][r],
+                                                 layout.value[r] + BONUS_SHIP)) {
+                return f;
+            }
+        }
+        if (layout.saucer[i] && f < layout.saucerClaimFrame &&
+            Hits(layout.sx[i], layout.sy[i], ship.x, ship.y, HIT_SHIP + layout.saucerBonus)) {
+            return f;
+        }
+        for (int e = 0; e < layout.enemyCount; ++e) {
+            if (f <= layout.enemyLast[e] &&
+                Hits(layout.ex[i][e], layout.ey[i][e], ship.x, ship.y, HIT_SHIP)) {
+                return f;
+            }
+        }
+    }
+    return NO_HIT;
+}
+
+}  // namespace
+
+PlanChoice Planner::decide(const PilotModel& model) {
+    PlanChoice choice;
+    if (!model.shipPresent) {
+        return choice;
+    }
+    const int now = model.frame;
+    const int first = now + model.delay();  // the first frame these keys act in
+
+    // The world up to the frame before `first`: the keys sent already act there.
+    World committed = model.world();
+    for (int f = now + 1; f < first; ++f) {
+        StepWorld(committed, model.keysInEffect(f));
+    }
+    if (!committed.ship.alive) {
+        return choice;
+    }
+
+    // Every shot in flight followed to its end: the targets it takes, the frame its slot
+    // frees, and whether anything reaches the ship while nothing is done.
+    World projection = committed;
+    int slotFree[SHOT_SLOTS];
+    for (int i = 0; i < SHOT_SLOTS; ++i) {
+        slotFree[i] = committed.shots[i].used ? NO_HIT : first;
+    }
+    std::uint64_t claimed = 0;
+    bool saucerClaimed = false;
+    // Large and rebuilt every turn: kept off the stack, one for the process (one game at a
+    // time, one thread).
+    static Layout layout;
+    for (int r = 0; r < MAX_ROCKS; ++r) {
+        layout.claimFrame[r] = NO_HIT;
+    }
+    layout.saucerClaimFrame = NO_HIT;
+    int threatRock = HIT_BY_NOTHING;
+    for (int t = 1; t <= PROJECTION; ++t) {
+        bool used[SHOT_SLOTS];
+        for (int i = 0; i < SHOT_SLOTS; ++i) {
+            used[i] = projection.shots[i].used;
+        }
+        const StepEvents events = StepWorld(projection, 0);
+        const int f = first - 1 + t;
+        for (int i = 0; i < SHOT_SLOTS; ++i) {
+            if (used[i] && !projection.shots[i].used) {
+                slotFree[i] = f + 1;
+            }
+        }
+        for (int r = 0; r < committed.rockCount; ++r) {
+            if (((events.rocksShot >> r) & 1) != 0) {
+                layout.claimFrame[r] = f;
+            }
+        }
+        if (events.saucerShot && !saucerClaimed) {
+            layout.saucerClaimFrame = f;
+        }
+        claimed |= events.rocksShot;
+        saucerClaimed = saucerClaimed || events.saucerShot;
+        if (events.shipHit && choice.threatFrame < 0) {
+            choice.threatFrame = f;
+            threatRock = events.shipHitBy;
+        }
+    }
+    for (int i = 0; i < committed.rockCount; ++i) {
+        choice.claimed += static_cast<int>((claimed >> i) & 1);
+    }
+    std::sort(slotFree, slotFree + SHOT_SLOTS);
+    const int firstFree = slotFree[0];
+
+    // The rocks' and the saucer's courses from the frame before `first` on.
+    layout.base = first - 1;
+    layout.count = committed.rockCount;
+    for (int r = 0; r < committed.rockCount; ++r) {
+        const RockState& rock = committed.rocks[r];
+        layout.value[r] = RockHitValue(rock.size);
+        layout.spread[r] = rock.spread;
+        layout.usable[r] = rock.alive && ((claimed >> r) & 1) == 0;
+        Body b = rock.body;
+        for (int i = 0; i < HORIZON; ++i) {
+            layout.x[i][r] = b.x;
+            layout.y[i][r] = b.y;
+            b.x += b.vx;
+            b.y += b.vy;
+            b.x = b.x >= FIELD_X ? b.x - FIELD_X : b.x < 0 ? b.x + FIELD_X : b.x;
+            b.y = b.y >= FIELD_Y ? b.y - FIELD_Y : b.y < 0 ? b.y + FIELD_Y : b.y;
+        }
+    }
+    {
+        const SaucerState& s = committed.saucer;
+        layout.saucerValue = s.small ? HIT_SMALL_SAUCER : HIT_LARGE_SAUCER;
+        layout.saucerBonus = s.small ? BONUS_SMALL_SAUCER : BONUS_LARGE_SAUCER;
+        Body b = s.body;
+        bool present = s.present && !saucerClaimed;
+        for (int i = 0; i < HORIZON; ++i) {
+            layout.saucer[i] = present;
+            layout.sx[i] = b.x;
+            layout.sy[i] = b.y;
+            b.x += b.vx;
+            b.y = Wrap(b.y + b.vy, FIELD_Y);
+            present = present && b.x >= 0 && b.x < FIELD_X;
+        }
+    }
+
+    layout.enemyCount = 0;
+    for (const ShotState& e : committed.enemyShots) {
+        if (!e.used) {
+            continue;
+        }
+        const int j = layout.enemyCount++;
+        layout.enemyLast[j] = layout.base + e.framesLeft;
+        Body b = e.body;
+        for (int i = 0; i < HORIZON; ++i) {
+            layout.ex[i][j] = b.x;
+            layout.ey[i][j] = b.y;
+            b = Advance(b, 1);
+        }
+    }
+
+    const ShipState& ship = committed.ship;
+    const int life = committed.shotLife;
+    const bool fireHeld = committed.previousFire;
+    auto costOf = [&](const ShotResult& r) {
+        int cost = r.hitFrame - now + (r.hitFrame - r.fireFrame) * weights.flightPercent / 100;
+        if (r.target == -1) {
+            cost -= committed.saucer.small ? weights.saucerSmall : weights.saucerLarge;
+        } else {
+            cost -= weights.sizeBonus[committed.rocks[r.target].size];
+            if (r.target == threatRock && r.hitFrame <= choice.threatFrame) {
+                cost -= weights.threat;
+            }
+        }
+        if (threatRock == HIT_BY_SAUCER && r.target == -1 && r.hitFrame <= choice.threatFrame) {
+            cost -= weights.threat;
+        }
+        return cost;
+    };
+
+    int bestCost = NO_HIT;
+    int bestSign = 0;
+    int bestK = 0;
+    ShotResult best;
+    for (int k = 0; k <= MAX_TURN_FRAMES; ++k) {
+        for (int sign = -1; sign <= 1; sign += 2) {
+            if (k == 0 && sign > 0) {
+                continue;
+            }
+            int fireFrame = std::max(k == 0 ? first : first + k - 1, firstFree);
+            if (fireFrame == first && fireHeld) {
+                ++fireFrame;
+            }
+            const int direction = ship.direction + sign * ROTATION_STEP * k;
+            // Where nothing is hit at once, the target may still move into the line.
+            ShotResult r = Evaluate(layout, ship, direction, fireFrame, life);
+            for (int wait = 2; r.target == -2 && wait <= weights.waitFrames; wait += 2) {
+                r = Evaluate(layout, ship, direction, fireFrame + wait, life);
+            }
+            if (r.target == -2) {
+                continue;
+            }
+            int cost = costOf(r);
+            if (k > 0 && lastSign_ != 0 && sign != lastSign_) {
+                cost += weights.reversal;
+            }
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestSign = k == 0 ? 0 : sign;
+                bestK = k;
+                best = r;
+            }
+        }
+    }
+
+    // A threat that no shot removes in time: the cheapest turn-and-thrust that escapes.
+    std::uint8_t escape[MAX_TURN_FRAMES + 40] = {};
+    bool escaping = false;
+    const bool shotSaves = choice.threatFrame >= 0 && best.target != -2 &&
+                           best.hitFrame < choice.threatFrame &&
+                           ((best.target == -1 && threatRock == HIT_BY_SAUCER) ||
+                            (best.target >= 0 && best.target == threatRock));
+    if (choice.threatFrame >= 0 && !shotSaves && choice.threatFrame - first <= DODGE_HORIZON) {
+        int bestEscape = NO_HIT;
+        for (const int turn : ESCAPE_TURNS) {
+            for (int sign = -1; sign <= 1; sign += 2) {
+                if (turn == 0 && sign > 0) {
+                    continue;
+                }
+                for (const int thrust : ESCAPE_THRUSTS) {
+                    if (turn + thrust >= bestEscape) {
+                        continue;
+                    }
+                    std::uint8_t plan[MAX_TURN_FRAMES + 40] = {};
+                    for (int t = 0; t < turn; ++t) {
+                        plan[t] = sign > 0 ? keys::LEFT : keys::RIGHT;
+                    }
+                    for (int t = turn; t < turn + thrust; ++t) {
+                        plan[t] = keys::THRUST;
+                    }
+                    const int hit =
+                        ShipHitFrame(layout, ship, committed.thrustParity, plan, turn + thrust,
+                                     choice.threatFrame - layout.base + DODGE_MARGIN);
+                    if (hit == NO_HIT) {
+                        bestEscape = turn + thrust;
+                        std::copy(plan, plan + turn + thrust, escape);
+                        escaping = true;
+                    }
+                }
+            }
+        }
+    }
+
+    std::uint8_t keysOut = 0;
+    if (escaping) {
+        keysOut = escape[0];
+        bestSign = (escape[0] & keys::LEFT) != 0 ? 1 : (escape[0] & keys::RIGHT) != 0 ? -1 : 0;
+        bestK = bestSign != 0 ? 1 : 0;
+    } else if (bestK > 0) {
+        keysOut |= bestSign > 0 ? keys::LEFT : keys::RIGHT;
+    }
+    lastSign_ = bestK > 0 ? bestSign : lastSign_;
+
+    // Fire in `first` when a slot is free, the press rule allows it and the shot hits.
+    const int turnNow = bestK > 0 ? bestSign * ROTATION_STEP : 0;
+    bool fires = false;
+    if (firstFree <= first && !fireHeld) {
+        const ShotResult r = Evaluate(layout, ship, ship.direction + turnNow, first, life);
+        if (r.target != -2 &&
+            (r.hitFrame - first <= weights.opportunity || r.target == best.target ||
+             (bestK <= 1 && r.hitFrame == best.hitFrame))) {
+            fires = true;
+            choice.fireFrame = first;
+            choice.hitFrame = r.hitFrame;
+            choice.targetId = r.target == -1 ? TARGET_SAUCER : committed.rocks[r.target].id;
+        }
+    }
+    if (fires) {
+        keysOut |= keys::FIRE;
+    } else if (best.target != -2) {
+        choice.hitFrame = best.hitFrame;
+        choice.targetId = best.target == -1 ? TARGET_SAUCER : committed.rocks[best.target].id;
+    }
+
+    // The last resort: the ship is hit in `first` unless it leaves.
+    if (choice.threatFrame >= 0 && choice.threatFrame <= first && !escaping) {
+        const bool savedByShot =
+            fires && choice.hitFrame <= choice.threatFrame &&
+            ((choice.targetId == TARGET_SAUCER && threatRock == HIT_BY_SAUCER) ||
+             (threatRock >= 0 && choice.targetId == committed.rocks[threatRock].id));
+        if (!savedByShot) {
+            keysOut = keys::HYPERSPACE;
+        }
+    }
+    choice.keys = keysOut;
+    return choice;
+}
+
+}  // namespace pilot

@@ -1,0 +1,49 @@
+// The plan: from the model, the keys of the next frame the game will take. It weighs every
+// rotation that brings the ship onto a target and the frame its shot would leave, simulates
+// each shot in flight to its end (so no two shots go for one target), fires whenever a free
+// slot, the press rule and a hit allow, puts the saucer and anything on course for the ship
+// first, and jumps into hyperspace only when nothing else saves the ship.
+#pragma once
+
+#include <cstdint>
+
+#include "pilotmodel.h"
+
+namespace pilot {
+
+const int TARGET_NONE = 0;
+const int TARGET_SAUCER = -1;
+
+struct PlanChoice {
+    std::uint8_t keys = 0;
+    int targetId = TARGET_NONE;  // rock track id, TARGET_SAUCER or TARGET_NONE
+    int hitFrame = -1;           // frame the planned shot hits
+    int fireFrame = -1;          // frame the planned shot leaves
+    int threatFrame = -1;        // frame the ship would be hit if nothing were done; -1 none
+    int claimed = 0;             // targets the shots in flight will hit
+};
+
+// What the plan weighs a hit by, in frames gained; the defaults are the measured best.
+struct PlanWeights {
+    int saucerSmall = 45;  // a hit on the small saucer
+    int saucerLarge = 20;
+    int threat = 400;                    // a hit on what is on course for the ship
+    int reversal = 0;                    // charged for turning the other way than last turn
+    int opportunity = SHOT_LIFE_MAX;     // a shot on the way is taken if it hits this soon
+    int sizeBonus[5] = {0, 3, 1, 0, 0};  // by size code (1 small, 2 medium, 4 large)
+    int flightPercent = -60;  // the part of a shot's flight time added to its cost, in percent
+    int waitFrames = 0;       // a shot may wait this long on its direction for its target
+};
+
+class Planner {
+public:
+    void reset() { lastSign_ = 0; }
+    PlanChoice decide(const PilotModel& model);
+
+    PlanWeights weights;
+
+private:
+    int lastSign_ = 0;
+};
+
+}  // namespace pilot

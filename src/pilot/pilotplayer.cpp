@@ -1,0 +1,30 @@
+// The pilot's turn: model, plan, keys.
+#include "pilotplayer.h"
+
+void PilotPlayer::Prepare(GameStatus const& /*status*/) {
+    model_.reset();
+    planner_.reset();
+    choice_ = pilot::PlanChoice();
+}
+
+void PilotPlayer::MakeTurn(GameStatus& status, KeysPacket& keys) {
+    if (status.state != GameStatus::STATE_PLAYING) {
+        return;
+    }
+    model_.update(status);
+    choice_ = planner_.decide(model_);
+    const std::uint8_t k = choice_.keys;
+    keys.hyperspace((k & pilot::keys::HYPERSPACE) != 0);
+    keys.fire((k & pilot::keys::FIRE) != 0);
+    keys.thrust((k & pilot::keys::THRUST) != 0);
+    if ((k & pilot::keys::LEFT) != 0) {
+        keys.left(true);
+    } else if ((k & pilot::keys::RIGHT) != 0) {
+        keys.right(true);
+    }
+    model_.answered(k);
+}
+
+void PilotPlayer::Abort(GameStatus const& /*status*/) {}
+
+void PilotPlayer::GameOver(GameStatus const& /*status*/) {}

@@ -1,0 +1,27 @@
+// The pilot: a player that predicts the game from the screen. Each turn it brings its
+// model up to date with the newest frame, lets the plan choose the keys, and notes them.
+#pragma once
+
+#include "exampleplayer.h"
+#include "pilotmodel.h"
+#include "pilotplan.h"
+
+class PilotPlayer : public InterfacePlayer {
+public:
+    void Prepare(GameStatus const& status) override;
+    void MakeTurn(GameStatus& status, KeysPacket& keys) override;
+    void Abort(GameStatus const& status) override;
+    void GameOver(GameStatus const& status) override;
+    const char* GetName() const override { return "PilotPlayer"; }
+    const char* GetToken() const override { return "plt"; }
+    long GetExtGameStatus() const override { return 0; }
+
+    const pilot::PilotModel& model() const { return model_; }
+    const pilot::PlanChoice& lastChoice() const { return choice_; }
+    pilot::PlanWeights& planWeights() { return planner_.weights; }
+
+private:
+    pilot::PilotModel model_;
+    pilot::Planner planner_;
+    pilot::PlanChoice choice_;
+};

@@ -1,0 +1,232 @@
+// One frame of the game as the pilot predicts it.
+#include "pilotpredict.h"
+
+#include <algorithm>
+
+namespace pilot {
+
+namespace {
+
+const int VELOCITY_LIMIT = 16383;   // 8.8: high byte +63 and 255/256
+const int VELOCITY_FLOOR = -16384;  // below: high byte under -64
+
+int HighByte(int velocity) {
+    return Asr(velocity, 8);
+}
+
+void MoveShot(ShotState& shot) {
+    if (!shot.used) {
+        return;
+    }
+    if (shot.framesLeft <= 0) {
+        shot.used = false;
+        return;
+    }
+    --shot.framesLeft;
+    shot.body = Advance(shot.body, 1);
+}
+
+int SaucerValue(const SaucerState& saucer) {
+    return saucer.small ? HIT_SMALL_SAUCER : HIT_LARGE_SAUCER;
+}
+
+int SaucerBonus(const SaucerState& saucer) {
+    return saucer.small ? BONUS_SMALL_SAUCER : BONUS_LARGE_SAUCER;
+}
+
+// The first intact rock within reach of (x, y) for an object with this bonus, or -1.
+int RockAt(const World& w, int x, int y, int bonus) {
+    for (int i = 0; i < w.rockCount; ++i) {
+        const RockState& r = w.rocks[i];
+        if (r.alive && Hits(x, y, r.body.x, r.body.y, RockHitValue(r.size) + bonus)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+void StepShipVelocity(ShipState& ship, bool thrust) {
+    int* axes[2] = {&ship.vx, &ship.vy};
+    const int push[2] = {2 * Cosine(ship.direction), 2 * Sine(ship.direction)};
+    for (int i = 0; i < 2; ++i) {
+        int& v = *axes[i];
+        if (thrust) {
+            v += push[i];
+            if (v > VELOCITY_LIMIT) {
+                v = VELOCITY_LIMIT;
+            } else if (v < VELOCITY_FLOOR) {
+                v = -VELOCITY_LIMIT;
+            }
+        } else if (v != 0) {
+            const int h = HighByte(v);
+            v += h >= 0 ? -(2 * h + 1) : -2 * h;
+        }
+    }
+}
+
+StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
+    StepEvents events;
+    ++w.frame;
+    const bool fire = (keysHeld & keys::FIRE) != 0;
+    const bool fireEdge = fire && !w.previousFire;
+    w.previousFire = fire;
+
+    ShipState& ship = w.ship;
+    if (ship.alive) {
+        if ((keysHeld & keys::LEFT) != 0) {
+            ship.direction = (ship.direction + ROTATION_STEP) & (DIRECTIONS - 1);
+        } else if ((keysHeld & keys::RIGHT) != 0) {
+            ship.direction = (ship.direction - ROTATION_STEP) & (DIRECTIONS - 1);
+        }
+        if ((keysHeld & keys::HYPERSPACE) != 0) {
+            ship.alive = false;
+            ship.vx = ship.vy = 0;
+        } else {
+            if (fireEdge) {
+                for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
+                    if (!w.shots[i].used) {
+                        const ShotStart s = FireFrom(ship.x, ship.y, HighByte(ship.vx),
+                                                     HighByte(ship.vy), ship.direction);
+                        ShotState& shot = w.shots[i];
+                        shot.used = true;
+                        shot.body = Body{s.x, s.y, s.vx, s.vy};
+                        shot.framesLeft = w.shotLife;
+                        break;
+                    }
+                }
+            }
+            if ((w.frame & 1) == w.thrustParity) {
+                StepShipVelocity(ship, (keysHeld & keys::THRUST) != 0);
+            }
+        }
+    }
+
+    for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
+        MoveShot(w.shots[i]);
+    }
+    for (ShotState& shot : w.enemyShots) {
+        MoveShot(shot);
+    }
+    if (w.saucer.present) {
+        w.saucer.body.x += w.saucer.body.vx;
+        if (w.saucer.body.x < 0 || w.saucer.body.x >= FIELD_X) {
+            w.saucer.present = false;
+        }
+        w.saucer.body.y = Wrap(w.saucer.body.y + w.saucer.body.vy, FIELD_Y);
+    }
+    if (ship.alive) {
+        ship.x = Wrap(ship.x + HighByte(ship.vx), FIELD_X);
+        ship.y = Wrap(ship.y + HighByte(ship.vy), FIELD_Y);
+    }
+    for (int i = 0; i < w.rockCount; ++i) {
+        if (w.rocks[i].alive) {
+            w.rocks[i].body = Advance(w.rocks[i].body, 1);
+        }
+    }
+
+    // Collisions in the game's order: player shots, saucer shots, the saucer, the ship.
+    auto hitRock = [&](int index, bool byPlayer) {
+        w.rocks[index].alive = false;
+        ++events.rocksHit;
+        if (byPlayer) {
+            events.points += RockPoints(w.rocks[index].size);
+        }
+    };
+    for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
+        ShotState& shot = w.shots[i];
+        if (!shot.used) {
+            continue;
+        }
+        if (w.saucer.present && Hits(shot.body.x, shot.body.y, w.saucer.body.x, w.saucer.body.y,
+                                     SaucerValue(w.saucer))) {
+            shot.used = false;
+            w.saucer.present = false;
+            events.saucerHit = true;
+            events.saucerShot = true;
+            events.points += w.saucer.small ? POINTS_SMALL_SAUCER : POINTS_LARGE_SAUCER;
+            continue;
+        }
+        if (ship.alive && Hits(shot.body.x, shot.body.y, ship.x, ship.y, HIT_SHIP)) {
+            shot.used = false;
+            ship.alive = false;
+            events.shipHit = true;
+            events.shipHitBy = HIT_BY_OWN_SHOT;
+            continue;
+        }
+        const int rock = RockAt(w, shot.body.x, shot.body.y, 0);
+        if (rock >= 0) {
+            shot.used = false;
+            hitRock(rock, true);
+            events.rocksShot |= std::uint64_t{1} << rock;
+        }
+    }
+    for (ShotState& shot : w.enemyShots) {
+        if (!shot.used) {
+            continue;
+        }
+        if (ship.alive && Hits(shot.body.x, shot.body.y, ship.x, ship.y, HIT_SHIP)) {
+            shot.used = false;
+            ship.alive = false;
+            events.shipHit = true;
+            events.shipHitBy = HIT_BY_ENEMY_SHOT;
+            continue;
+        }
+        const int rock = RockAt(w, shot.body.x, shot.body.y, 0);
+        if (rock >= 0) {
+            shot.used = false;
+            hitRock(rock, false);
+        }
+    }
+    if (w.saucer.present) {
+        const int bonus = SaucerBonus(w.saucer);
+        if (ship.alive &&
+            Hits(w.saucer.body.x, w.saucer.body.y, ship.x, ship.y, HIT_SHIP + bonus)) {
+            ship.alive = false;
+            events.shipHit = true;
+            events.shipHitBy = HIT_BY_SAUCER;
+            w.saucer.present = false;
+            events.saucerHit = true;
+        } else {
+            const int rock = RockAt(w, w.saucer.body.x, w.saucer.body.y, bonus);
+            if (rock >= 0) {
+                hitRock(rock, false);
+                w.saucer.present = false;
+            }
+        }
+    }
+    if (ship.alive) {
+        const int rock = RockAt(w, ship.x, ship.y, BONUS_SHIP);
+        if (rock >= 0) {
+            hitRock(rock, true);
+            ship.alive = false;
+            events.shipHit = true;
+            events.shipHitBy = rock;
+        }
+    }
+    return events;
+}
+
+int FirstRockHit(const World& w, const Body& shotNow, int frames, std::uint64_t skip,
+                 int& hitFrame) {
+    for (int t = 0; t < frames; ++t) {
+        const int sx = Wrap(shotNow.x + shotNow.vx * t, FIELD_X);
+        const int sy = Wrap(shotNow.y + shotNow.vy * t, FIELD_Y);
+        for (int i = 0; i < w.rockCount; ++i) {
+            const RockState& r = w.rocks[i];
+            if (!r.alive || ((skip >> i) & 1) != 0) {
+                continue;
+            }
+            const Body p = Advance(r.body, t);
+            if (Hits(sx, sy, p.x, p.y, RockHitValue(r.size))) {
+                hitFrame = t;
+                return i;
+            }
+        }
+    }
+    hitFrame = -1;
+    return -1;
+}
+
+}  // namespace pilot

@@ -1,0 +1,98 @@
+// The prediction: the game's state as the pilot sees it, stepped forward one frame at a
+// time by one function of the keys, with the game's order of control, motion and
+// collisions. No clock and no I/O; the model fills a World, the plan and the tests step it.
+#pragma once
+
+#include <cstdint>
+
+#include "pilotrules.h"
+
+namespace pilot {
+
+// A body that moves by whole internal units per frame and wraps on both axes.
+struct Body {
+    int x = 0, y = 0;    // internal units
+    int vx = 0, vy = 0;  // internal units per frame
+};
+
+inline Body Advance(const Body& b, int frames) {
+    Body out = b;
+    out.x = Wrap(b.x + b.vx * frames, FIELD_X);
+    out.y = Wrap(b.y + b.vy * frames, FIELD_Y);
+    return out;
+}
+
+const int MAX_ROCKS = 40;
+const int ENEMY_SHOT_SLOTS = 8;  // saucer shots as tracked from the screen
+
+struct RockState {
+    Body body;
+    int size = SIZE_LARGE;
+    int id = 0;      // the model's track identity
+    int spread = 0;  // internal units per frame: the range of velocities the screen allows
+    bool alive = false;
+};
+
+struct ShotState {
+    Body body;
+    bool used = false;
+    int framesLeft = 0;  // frames it will still be drawn, this one included
+};
+
+struct ShipState {
+    int x = SHIP_START_X, y = SHIP_START_Y;  // internal units
+    int vx = 0, vy = 0;                      // signed 8.8 internal units per frame
+    int direction = 0;                       // 0 .. 255, 0 = +x, 64 = +y
+    bool alive = false;
+};
+
+struct SaucerState {
+    Body body;
+    bool present = false;
+    bool small = false;
+};
+
+struct World {
+    int frame = 0;         // frame number of this state
+    int thrustParity = 0;  // thrust and friction act in the frames with (frame & 1) equal to it
+    bool previousFire = false;
+    int shotLife = SHOT_LIFE_MIN;  // frames a new shot is drawn
+    ShipState ship;
+    ShotState shots[SHOT_SLOTS];
+    ShotState enemyShots[ENEMY_SHOT_SLOTS];
+    SaucerState saucer;
+    int rockCount = 0;
+    RockState rocks[MAX_ROCKS];
+};
+
+const int HIT_BY_NOTHING = -1;
+const int HIT_BY_SAUCER = -2;
+const int HIT_BY_ENEMY_SHOT = -3;
+const int HIT_BY_OWN_SHOT = -4;
+
+// What one frame's collisions did.
+struct StepEvents {
+    int points = 0;
+    int rocksHit = 0;
+    std::uint64_t rocksShot = 0;  // bit per rock index hit by a player shot
+    bool saucerHit = false;
+    bool saucerShot = false;  // by a player shot
+    bool shipHit = false;
+    int shipHitBy = HIT_BY_NOTHING;  // a rock index or one of the HIT_BY_ codes
+};
+
+// One frame of the game with `keys` held: rotation, hyperspace (the ship leaves), fire on a
+// press edge into the highest free slot, thrust and friction; then shots, saucer and rocks
+// move; then the collisions. A hit rock vanishes: its fragments are random.
+StepEvents StepWorld(World& world, std::uint8_t keys);
+
+// The ship's velocity after one frame of thrust or friction (8.8 per axis).
+void StepShipVelocity(ShipState& ship, bool thrust);
+
+// The first rock (index) a shot hits in `frames` frames when every rock keeps its course,
+// skipping rocks whose bit is set in `skip`; -1 for none. `hitFrame` gets the frames from
+// now until the hit (0: this frame's position already hits).
+int FirstRockHit(const World& world, const Body& shotNow, int frames, std::uint64_t skip,
+                 int& hitFrame);
+
+}  // namespace pilot

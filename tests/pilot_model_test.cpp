@@ -1,0 +1,246 @@
+// The pilot's model against the simulated host: the ship's pictures, exact motion from whole
+// screen units, asteroids predicted 60 frames ahead on recorded frames, the own shots and
+// the key-to-screen delay, and the ship's course under thrust.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "pilot_testgame.h"
+#include "pilotmodel.h"
+#include "pilotplayer.h"
+#include "test_loopback.h"
+
+namespace {
+
+using pilot::AxisFit;
+
+const char* const ADDRESS = testnet::loopback("127.0.0.90");
+
+TEST(PilotModel, EveryDirectionIsFoundFromTheDrawnShip) {
+    Connection connection(ADDRESS);
+    Game game(connection, nullptr);
+    for (int d = 0; d < pilot::DIRECTIONS; ++d) {
+        host::HostShip ship;
+        ship.state = host::ShipState::ALIVE;
+        ship.direction = d;
+        DisplayListWriter writer;
+        host::writeShip(ship, 0, writer);
+        writer.halt();
+        FramePacket packet;
+        writer.copyTo(packet);
+        GameStatus status;
+        game.InterpretScreen(packet, status);
+        ASSERT_TRUE(status.ship.present) << d;
+        const int vx = static_cast<int>(status.ship.view.x);
+        const int vy = static_cast<int>(status.ship.view.y);
+        int dx = 0, dy = 0;
+        pilot::ViewOfDirection(d, dx, dy);
+        EXPECT_EQ(dx, vx) << d;
+        EXPECT_EQ(dy, vy) << d;
+        const pilot::DirectionSet set = pilot::DirectionsOfView(vx, vy);
+        EXPECT_TRUE(set.has(d)) << d;
+        // One picture stands for 4 bytes, the two ends of each half turn for 1 or 7.
+        EXPECT_TRUE(set.count() == 1 || set.count() == 4 || set.count() == 7) << d;
+    }
+}
+
+TEST(PilotModel, AxisFitFindsExactMotionFromScreenSteps) {
+    struct Case {
+        int x0, v, period;
+    };
+    const Case cases[] = {
+        {4000, 6, pilot::FIELD_X}, {4003, -6, pilot::FIELD_X}, {8190, 31, pilot::FIELD_X},
+        {5, -31, pilot::FIELD_X},  {3001, 17, pilot::FIELD_Y}, {6140, -9, pilot::FIELD_Y},
+        {777, 0, pilot::FIELD_X},  {1234, 16, pilot::FIELD_X},
+    };
+    const int FIRST = 100;
+    for (const Case& c : cases) {
+        auto truth = [&](int f) { return pilot::Wrap(c.x0 + c.v * (f - FIRST), c.period); };
+        AxisFit fit;
+        fit.start(truth(FIRST) >> pilot::UNIT_SHIFT, FIRST, c.period);
+        int exactAt = -1;
+        for (int f = FIRST + 1; f <= FIRST + 64; ++f) {
+            ASSERT_TRUE(fit.observe(truth(f) >> pilot::UNIT_SHIFT, f));
+            if (exactAt < 0 && fit.exact()) {
+                exactAt = f;
+            }
+        }
+        ASSERT_TRUE(fit.exact()) << c.x0 << " " << c.v;
+        EXPECT_LE(exactAt, FIRST + 16) << c.x0 << " " << c.v;
+        EXPECT_EQ(c.v, fit.velocity());
+        for (const int ahead : {0, 60, 500}) {
+            // The offsets left all give the same screen units; the mean of them is used.
+            const int f = FIRST + 64 + ahead;
+            EXPECT_EQ(truth(f) >> pilot::UNIT_SHIFT, fit.position(f) >> pilot::UNIT_SHIFT) << c.x0;
+            EXPECT_LE(std::abs(pilot::WrapDelta(truth(f), fit.position(f), c.period)),
+                      fit.offsetSpread())
+                << c.x0;
+        }
+        // A sighting no course explains is refused and leaves the fit as it was.
+        const int far = (truth(FIRST + 65) >> pilot::UNIT_SHIFT) + 40;
+        EXPECT_FALSE(fit.observe(far % (c.period >> pilot::UNIT_SHIFT), FIRST + 65));
+        EXPECT_TRUE(fit.exact());
+    }
+}
+
+int ScreenError(int a, int b, int period) {
+    const int d = std::abs(a - b) % period;
+    return std::min(d, period - d);
+}
+
+// The pilot plays a game of the simulated host and its frames are kept as the host sent
+// them; a fresh model then reads the recorded frames alone, predicts every exactly known
+// asteroid 60 frames ahead and the prediction is compared with the recorded frame.
+TEST(PilotModel, AsteroidsPredictedSixtyFramesAheadMatchTheRecording) {
+    const int FRAMES = 3000;
+    const int AHEAD = 60;
+    std::vector<FramePacket> recording;
+    {
+        PilotTestGame game(ADDRESS, 3, 2, FRAMES);
+        PilotPlayer player;
+        player.Prepare(game.status());
+        KeysPacket keys;
+        while (game.playing() && game.frame() < FRAMES) {
+            GameStatus& status = game.step();
+            recording.push_back(game.packet());
+            keys.clear();
+            player.MakeTurn(status, keys);
+            game.answer(keys.keys);
+        }
+    }
+    ASSERT_GT(recording.size(), 2000u);
+
+    Connection connection(ADDRESS);
+    Game decoder(connection, nullptr);
+    GameStatus status;
+    pilot::PilotModel model;
+    model.reset();
+    struct Prediction {
+        int id, frame, size, x, y;
+    };
+    std::vector<Prediction> due;
+    std::vector<int> errors;
+    for (std::size_t i = 0; i < recording.size(); ++i) {
+        status.frameno = static_cast<int>(i) + 1;
+        decoder.InterpretScreen(recording[i], status);
+        if (status.state != GameStatus::STATE_PLAYING) {
+            continue;
+        }
+        model.update(status);
+        const int now = model.frame;
+        for (const Prediction& p : due) {
+            if (p.frame != now) {
+                continue;
+            }
+            const bool stillThere =
+                std::any_of(model.rocks.begin(), model.rocks.end(),
+                            [&](const pilot::RockTrack& r) { return r.id == p.id; });
+            if (!stillThere) {
+                continue;  // hit in the meantime
+            }
+            int best = 1 << 20;
+            for (std::uint32_t a = 0; a < status.asteroidCount; ++a) {
+                const Asteroid& seen = status.asteroids[a];
+                const int size = seen.scale == 0    ? pilot::SIZE_LARGE
+                                 : seen.scale == 15 ? pilot::SIZE_MEDIUM
+                                                    : pilot::SIZE_SMALL;
+                if (size != p.size) {
+                    continue;
+                }
+                const int ex = ScreenError(static_cast<int>(seen.sighting.x), p.x, 1024);
+                const int ey = ScreenError(
+                    static_cast<int>(seen.sighting.y) - pilot::SCREEN_Y_OFFSET, p.y, 768);
+                best = std::min(best, std::max(ex, ey));
+            }
+            errors.push_back(best);
+        }
+        due.erase(std::remove_if(due.begin(), due.end(),
+                                 [&](const Prediction& p) { return p.frame <= now; }),
+                  due.end());
+        for (const pilot::RockTrack& r : model.rocks) {
+            if (r.exact()) {
+                const pilot::Body b = pilot::Advance(r.at(now), AHEAD);
+                due.push_back(Prediction{r.id, now + AHEAD, r.size, b.x >> pilot::UNIT_SHIFT,
+                                         b.y >> pilot::UNIT_SHIFT});
+            }
+        }
+    }
+    ASSERT_GT(errors.size(), 5000u);
+    std::sort(errors.begin(), errors.end());
+    EXPECT_EQ(0, errors[errors.size() / 2]);
+    EXPECT_EQ(0, errors[errors.size() * 99 / 100]);
+}
+
+// With the answers shown 1, 2 or 3 frames late the model finds the delay, the ship's exact
+// direction byte and every own shot where the host has it.
+TEST(PilotModel, FindsTheDelayTheDirectionAndItsOwnShots) {
+    for (const int delay : {1, 2, 3}) {
+        PilotTestGame game(ADDRESS, 5, delay, 1500);
+        PilotPlayer player;
+        player.Prepare(game.status());
+        KeysPacket keys;
+        int shotsSeen = 0;
+        int shotsExact = 0;
+        while (game.playing() && game.frame() < 1500) {
+            GameStatus& status = game.step();
+            keys.clear();
+            player.MakeTurn(status, keys);
+            game.answer(keys.keys);
+            const pilot::PilotModel& model = player.model();
+            if (game.frame() < 400 || !model.shipPresent) {
+                continue;
+            }
+            ASSERT_EQ(delay, model.delay());
+            ASSERT_TRUE(model.directionKnown);
+            ASSERT_EQ(game.host().objects.ship.direction, model.ship.direction);
+            for (const pilot::OwnShot& s : model.ownShots) {
+                ++shotsSeen;
+                for (const host::HostShot& h : game.host().drawn.shots) {
+                    if (h.used && h.x == s.body.x && h.y == s.body.y && h.vx == s.body.vx &&
+                        h.vy == s.body.vy) {
+                        ++shotsExact;
+                        break;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(shotsSeen, 500) << delay;
+        EXPECT_EQ(shotsSeen, shotsExact) << delay;
+    }
+}
+
+// Turning, thrusting and coasting: the model follows the ship to the internal unit.
+TEST(PilotModel, FollowsTheShipExactlyUnderThrust) {
+    PilotTestGame game(ADDRESS, 7, 2, 1000);
+    pilot::PilotModel model;
+    model.reset();
+    int compared = 0;
+    while (game.playing() && game.frame() < 700) {
+        const GameStatus& status = game.step();
+        std::uint8_t keys = 0;
+        if (status.state == GameStatus::STATE_PLAYING) {
+            model.update(status);
+            const int f = game.frame();
+            if (f > 150 && f < 180) {
+                keys = pilot::keys::LEFT;
+            } else if ((f > 200 && f < 260) || (f > 400 && f < 420)) {
+                keys = pilot::keys::THRUST | (f > 405 ? pilot::keys::RIGHT : 0);
+            }
+            model.answered(keys);
+            const host::HostShip& ship = game.host().drawn.ship;
+            if (f > 280 && model.shipPresent && ship.state == host::ShipState::ALIVE) {
+                EXPECT_EQ(ship.x, model.ship.x) << f;
+                EXPECT_EQ(ship.y, model.ship.y) << f;
+                EXPECT_EQ(ship.vx, model.ship.vx) << f;
+                EXPECT_EQ(ship.vy, model.ship.vy) << f;
+                ++compared;
+            }
+        }
+        game.answer(keys);
+    }
+    EXPECT_GT(compared, 300);
+}
+
+}  // namespace

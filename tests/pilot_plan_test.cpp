@@ -1,0 +1,215 @@
+// The pilot's prediction and plan on worlds set up by hand, and a whole game of it against
+// the simulated host.
+#include <gtest/gtest.h>
+
+#include "pilot_testgame.h"
+#include "pilotplan.h"
+#include "pilotplayer.h"
+#include "test_loopback.h"
+
+namespace {
+
+using namespace pilot;
+
+const char* const ADDRESS = testnet::loopback("127.0.0.91");
+const int NOW = 1000;
+
+// A rock whose motion the model has followed long enough to know it exactly.
+RockTrack ExactRock(int id, int size, int x, int y, int vx, int vy) {
+    const int FOLLOWED = 24;
+    RockTrack r;
+    r.id = id;
+    r.size = size;
+    r.firstFrame = NOW - FOLLOWED;
+    auto at = [&](int f, int& sx, int& sy) {
+        sx = Wrap(x + vx * (f - NOW), FIELD_X) >> UNIT_SHIFT;
+        sy = Wrap(y + vy * (f - NOW), FIELD_Y) >> UNIT_SHIFT;
+    };
+    int sx = 0, sy = 0;
+    at(r.firstFrame, sx, sy);
+    r.x.start(sx, r.firstFrame, FIELD_X);
+    r.y.start(sy, r.firstFrame, FIELD_Y);
+    for (int f = r.firstFrame + 1; f <= NOW; ++f) {
+        at(f, sx, sy);
+        r.x.observe(sx, f);
+        r.y.observe(sy, f);
+    }
+    return r;
+}
+
+// The ship at its start point, still, pointing `direction`, nothing else on the screen.
+PilotModel ShipAlone(int direction) {
+    PilotModel model;
+    model.reset();
+    model.frame = NOW;
+    model.shipPresent = true;
+    model.ship.alive = true;
+    model.ship.direction = direction;
+    model.directionKnown = true;
+    return model;
+}
+
+const int DIRECTION_RIGHT = 0;  // pointing +x
+const int DIRECTION_UP = 64;
+
+TEST(PilotPlan, ShootsATargetAheadAtOnce) {
+    PilotModel model = ShipAlone(DIRECTION_RIGHT);
+    model.rocks.push_back(ExactRock(7, SIZE_MEDIUM, SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
+    Planner planner;
+    const PlanChoice choice = planner.decide(model);
+    EXPECT_EQ(keys::FIRE, choice.keys);
+    EXPECT_EQ(7, choice.targetId);
+    EXPECT_EQ(NOW + model.delay(), choice.fireFrame);
+    EXPECT_GT(choice.hitFrame, choice.fireFrame);
+}
+
+TEST(PilotPlan, TurnsTheShorterWayToItsTarget) {
+    struct Case {
+        int dx, dy;
+        std::uint8_t turn;
+    };
+    const Case cases[] = {
+        {0, 1500, keys::LEFT},    // up: left turns add to the direction
+        {0, -1500, keys::RIGHT},  // down
+        {-1500, 300, keys::LEFT},
+        {-1500, -300, keys::RIGHT},
+    };
+    for (const Case& c : cases) {
+        PilotModel model = ShipAlone(DIRECTION_RIGHT);
+        model.rocks.push_back(
+            ExactRock(3, SIZE_LARGE, SHIP_START_X + c.dx, SHIP_START_Y + c.dy, 0, 0));
+        Planner planner;
+        const PlanChoice choice = planner.decide(model);
+        EXPECT_EQ(c.turn, choice.keys & (keys::LEFT | keys::RIGHT)) << c.dx << " " << c.dy;
+        EXPECT_EQ(3, choice.targetId);
+    }
+}
+
+TEST(PilotPlan, NeverSendsASecondShotAfterATargetAlreadyTaken) {
+    PilotModel model = ShipAlone(DIRECTION_RIGHT);
+    model.rocks.push_back(ExactRock(7, SIZE_MEDIUM, SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
+    Planner planner;
+    EXPECT_EQ(keys::FIRE, planner.decide(model).keys & keys::FIRE);
+    // A shot of its own already on the way to it, 600 units short.
+    OwnShot shot;
+    shot.body = Body{SHIP_START_X + 1000, SHIP_START_Y, 63, 0};
+    shot.frame = NOW;
+    shot.firstFrame = NOW - 10;
+    shot.lastFrame = NOW + 60;
+    model.ownShots.push_back(shot);
+    const PlanChoice choice = planner.decide(model);
+    EXPECT_EQ(0, choice.keys & keys::FIRE);
+    EXPECT_EQ(1, choice.claimed);
+    // A second rock further on is fair game again.
+    model.rocks.push_back(ExactRock(8, SIZE_MEDIUM, SHIP_START_X + 2600, SHIP_START_Y, 0, 0));
+    const PlanChoice next = planner.decide(model);
+    EXPECT_EQ(keys::FIRE, next.keys & keys::FIRE);
+    EXPECT_EQ(8, next.targetId);
+}
+
+TEST(PilotPlan, TurnsToTheSaucerAndTakesTheRockOnTheWay) {
+    PilotModel model = ShipAlone(DIRECTION_RIGHT);
+    model.rocks.push_back(ExactRock(7, SIZE_SMALL, SHIP_START_X + 1200, SHIP_START_Y, 0, 0));
+    Planner planner;
+    EXPECT_EQ(keys::FIRE, planner.decide(model).keys);
+    // The small saucer up and a little further away: the ship turns to it, and the shot
+    // that leaves in this frame still takes the rock.
+    model.saucerPresent = true;
+    model.saucerSmall = true;
+    model.saucerX.start(SHIP_START_X >> UNIT_SHIFT, NOW, FIELD_X);
+    model.saucerY.start((SHIP_START_Y + 1800) >> UNIT_SHIFT, NOW, FIELD_Y);
+    const PlanChoice choice = planner.decide(model);
+    EXPECT_EQ(keys::FIRE | keys::LEFT, choice.keys);
+    EXPECT_EQ(7, choice.targetId);
+}
+
+TEST(PilotPlan, EscapesAShotItCannotStopAndJumpsOnlyAtTheLast) {
+    // A saucer shot straight at the ship from the right, 30 frames off.
+    auto withShot = [](int distance) {
+        PilotModel model = ShipAlone(DIRECTION_UP);
+        EnemyShot e;
+        e.sx = (SHIP_START_X + distance) >> UNIT_SHIFT;
+        e.sy = SHIP_START_Y >> UNIT_SHIFT;
+        e.firstFrame = NOW - 10;
+        e.lastFrame = NOW;
+        e.vxLow = e.vxHigh = -70;
+        e.vyLow = e.vyHigh = 0;
+        model.enemyShots.push_back(e);
+        return model;
+    };
+    Planner planner;
+    const PlanChoice early = planner.decide(withShot(70 * 30));
+    EXPECT_GE(early.threatFrame, NOW + 20);
+    EXPECT_EQ(0, early.keys & keys::HYPERSPACE);
+    EXPECT_NE(0, early.keys & (keys::THRUST | keys::LEFT | keys::RIGHT));
+    // Two frames off nothing but the jump saves the ship.
+    const PlanChoice late = planner.decide(withShot(70 * 2 + 40));
+    EXPECT_EQ(keys::HYPERSPACE, late.keys);
+}
+
+TEST(PilotPredict, FiresOnPressEdgesIntoFourSlots) {
+    // Fire held in every frame gives one shot; pressed every other frame, four and no more.
+    struct Case {
+        int period;  // fire pressed in frames where frame % period == 0
+        int shots;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 4}, Case{3, 4}}) {
+        World w;
+        w.ship.alive = true;
+        w.shotLife = SHOT_LIFE_MIN;
+        for (int f = 0; f < 20; ++f) {
+            StepWorld(w, f % c.period == 0 ? keys::FIRE : 0);
+        }
+        int used = 0;
+        for (const ShotState& s : w.shots) {
+            used += s.used ? 1 : 0;
+        }
+        EXPECT_EQ(c.shots, used) << c.period;
+    }
+}
+
+TEST(PilotPredict, ShotsHitRocksTheGamesWay) {
+    // A shot from the ship pointing right, a small rock 600 units ahead: hit on the frame the
+    // shot comes within the small rock's reach, and the rock is gone.
+    World w;
+    w.ship.alive = true;
+    w.shotLife = SHOT_LIFE_MIN;
+    w.rockCount = 1;
+    w.rocks[0].alive = true;
+    w.rocks[0].size = SIZE_SMALL;
+    w.rocks[0].body = Body{SHIP_START_X + 600, SHIP_START_Y, 0, 0};
+    StepWorld(w, keys::FIRE);
+    int frames = 1;
+    int points = 0;
+    while (w.rocks[0].alive && frames < 20) {
+        points += StepWorld(w, 0).points;
+        ++frames;
+    }
+    // It starts 94 ahead and moves 63 a frame from its first frame on; a small rock reaches
+    // 85 units: 94 + 63 t >= 600 - 85 after t = 7 frames.
+    EXPECT_EQ(7, frames);
+    EXPECT_EQ(100, points);
+    EXPECT_FALSE(w.shots[SHOT_SLOTS - 1].used);
+}
+
+TEST(PilotPlayer, PlaysAGameWithoutLosingAShip) {
+    const int FRAMES = 3000;
+    PilotTestGame game(ADDRESS, 1, 2, FRAMES);
+    PilotPlayer player;
+    player.Prepare(game.status());
+    KeysPacket keys;
+    while (game.playing()) {
+        GameStatus& status = game.step();
+        keys.clear();
+        player.MakeTurn(status, keys);
+        game.answer(keys.keys);
+    }
+    ASSERT_FALSE(game.host().history.empty());
+    const host::GameRecord& record = game.host().history.back();
+    EXPECT_EQ(0, record.shipsLost);
+    // The design's player makes about 7 000 points in these frames.
+    EXPECT_GT(record.score, 12000u);
+    EXPECT_GT(record.hits * 10, record.shotsFired * 9);
+}
+
+}  // namespace
