@@ -67,9 +67,13 @@ play() {
     [ "$host_rc" -eq 0 ] || fail "$name: felshost exit code $host_rc"
 }
 
-# The host's one game line of a summary, without the seed of the game's random source.
+# The host's one game of a summary as a line of JSON, without the seed of the game's random
+# source.
 game_line() {
-    grep '"game": 1' "$workdir/$1.json" 2>/dev/null | sed 's/"gameSeed": [0-9]*, //'
+    python3 -c 'import json, sys
+game = json.load(open(sys.argv[1]))["games"][0]
+game.pop("gameSeed", None)
+print(json.dumps(game))' "$workdir/$1.json" 2>/dev/null
 }
 
 play windows "${emulator[@]}" "$windows_bot"
