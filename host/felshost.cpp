@@ -1,5 +1,6 @@
-// Program entry of the simulated game host: reads the options, runs the host until its
-// games are played or a signal arrives, and prints the summary.
+// Program entry of the simulated game host: reads the options, starts the browser view
+// when asked, runs the host until its games are played or a signal arrives, and prints
+// the summary.
 #include <signal.h>
 
 #include <csignal>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "hostserver.h"
+#include "liveview.h"
 
 namespace {
 
@@ -35,5 +37,19 @@ int main(int argc, char** argv) {
     // No SA_RESTART: a signal ends the current wait at once.
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    return host::runHost(options, stopRequested);
+    if (options.viewPort == 0) {
+        return host::runHost(options, stopRequested);
+    }
+    view::LiveView live(options.lockstep, options.seed);
+    if (!live.start(options.viewAddress, options.viewPort, error)) {
+        std::fprintf(stderr, "felshost: %s\n", error.c_str());
+        return 1;
+    }
+    if (!options.quiet) {
+        std::fprintf(stderr, "felshost: view on http://%s:%u/\n", options.viewAddress.c_str(),
+                     options.viewPort);
+    }
+    const int code = host::runHost(options, stopRequested, &live);
+    live.stop();
+    return code;
 }

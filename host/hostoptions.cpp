@@ -50,6 +50,8 @@ std::string hostUsage() {
            "  --json FILE    also write the summary as JSON to FILE\n"
            "  --record FILE  record every frame datagram sent and key datagram taken in\n"
            "                 to FILE (see felsdump)\n"
+           "  --view PORT    serve a live view of the game to a browser on PORT\n"
+           "  --view-address A  address of the view (default 127.0.0.1)\n"
            "  --quiet        no progress lines on standard error\n"
            "  --help         this text\n";
 }
@@ -98,6 +100,16 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, s
                 return false;
             }
             options.address = value;
+        } else if (name == "--view-address") {
+            if (!takeValue()) {
+                return false;
+            }
+            options.viewAddress = value;
+        } else if (name == "--view") {
+            if (!number(1, 65535, n)) {
+                return false;
+            }
+            options.viewPort = static_cast<std::uint16_t>(n);
         } else if (name == "--json") {
             if (!takeValue()) {
                 return false;

@@ -23,8 +23,10 @@ struct HostOptions {
     int revision = 4;                          // the game program's revision, 4 or 2
     int displayDelay = DEFAULT_DISPLAY_DELAY;  // steps between completing a list and sending it
     bool quiet = false;
-    std::string json;    // file for the JSON summary; empty: none
-    std::string record;  // file for the recording of the link; empty: none
+    std::string json;            // file for the JSON summary; empty: none
+    std::string record;          // file for the recording of the link; empty: none
+    std::uint16_t viewPort = 0;  // port of the browser view; 0: none
+    std::string viewAddress = "127.0.0.1";
     bool help = false;
 };
 

@@ -38,9 +38,12 @@ const char* phaseName(Phase phase) {
 // One run: the socket, the exchange and the progress line.
 class Server {
 public:
-    Server(const HostOptions& options, HostLink& link, RecordingWriter* recorder)
+    // watcher: null or the one who sees every frame made.
+    Server(const HostOptions& options, HostLink& link, RecordingWriter* recorder,
+           FrameWatcher* watcher)
         : options_(options),
           link_(link),
+          watcher_(watcher),
           exchange_(options, recorder,
                     [&link](const FramePacket& packet, std::uint32_t address, std::uint16_t port) {
                         link.send(&packet, sizeof packet, address, port);
@@ -51,9 +54,12 @@ public:
 private:
     double now() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
     void progress(bool force);
+    void watch();
 
     const HostOptions& options_;
     HostLink& link_;
+    FrameWatcher* watcher_;
+    std::uint64_t watched_ = 0;  // frames stepped when the watcher last saw one
     HostExchange exchange_;
     const Clock::time_point start_ = Clock::now();
     double lastProgress_ = 0;
@@ -78,6 +84,20 @@ void Server::progress(bool force) {
     framesAtProgress_ = counters.frames;
 }
 
+void Server::watch() {
+    const HostGame& game = exchange_.game();
+    const LinkCounters& counters = exchange_.counters();
+    if (watcher_ == nullptr || counters.frames == watched_) {
+        return;
+    }
+    watched_ = counters.frames;
+    watcher_->frameBuilt(
+        exchange_.lastFrame(),
+        {phaseName(game.phase), game.record.number, game.record.frames, game.record.score,
+         game.ships, game.record.waves, counters.keyDatagrams, counters.ignored, counters.frames},
+        game.history);
+}
+
 int Server::run(volatile std::sig_atomic_t& stop) {
     Datagram d;
     while (stop == 0 && !exchange_.finished(now())) {
@@ -88,12 +108,14 @@ int Server::run(volatile std::sig_atomic_t& stop) {
             }
             while (stop == 0 && exchange_.waitsForKeys() && link_.receive(d)) {
                 exchange_.receive(d, now());
+                watch();
             }
             continue;
         }
         // Real time: frames at the game's rate, whatever the peer does.
         while (link_.receive(d)) {
             exchange_.receive(d, now());
+            watch();
         }
         const double t = now();
         const double due = exchange_.nextFrameAt();
@@ -103,6 +125,7 @@ int Server::run(volatile std::sig_atomic_t& stop) {
             continue;
         }
         exchange_.tick(t);
+        watch();
     }
     exchange_.game().interrupt();
     progress(true);
@@ -123,7 +146,7 @@ int Server::run(volatile std::sig_atomic_t& stop) {
 
 }  // namespace
 
-int runHost(const HostOptions& options, volatile std::sig_atomic_t& stop) {
+int runHost(const HostOptions& options, volatile std::sig_atomic_t& stop, FrameWatcher* watcher) {
     HostLink link;
     std::string error;
     if (!link.open(options.address, options.port, error)) {
@@ -144,7 +167,12 @@ int runHost(const HostOptions& options, volatile std::sig_atomic_t& stop) {
         std::fprintf(stderr, "felshost: %s\n", error.c_str());
         return 1;
     }
-    Server server(options, link, recorder.isOpen() ? &recorder : nullptr);
+    // A summary file that cannot be written is found now, not after all the games.
+    if (!options.json.empty() && !std::ofstream(options.json)) {
+        std::fprintf(stderr, "felshost: cannot write %s\n", options.json.c_str());
+        return 1;
+    }
+    Server server(options, link, recorder.isOpen() ? &recorder : nullptr, watcher);
     const int code = server.run(stop);
     // Also after a signal: run() returns normally and the tail is flushed here.
     if (!recorder.close(error)) {

@@ -3,23 +3,9 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace host {
-
-namespace {
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
-}  // namespace
 
 std::string summaryLine(std::uint64_t seed, const GameRecord& g) {
     char line[512];
@@ -48,31 +34,30 @@ std::string summaryText(const HostOptions& options, const std::vector<GameRecord
 }
 
 std::string summaryJson(const HostOptions& options, const std::vector<GameRecord>& games) {
-    std::string out = "{\n  \"seed\": " + std::to_string(options.seed) +
-                      ",\n  \"lockstep\": " + (options.lockstep ? "true" : "false") +
-                      ",\n  \"revision\": " + std::to_string(options.revision) +
-                      ",\n  \"displayDelay\": " + std::to_string(options.displayDelay) +
-                      ",\n  \"games\": [";
-    for (std::size_t i = 0; i < games.size(); ++i) {
-        const GameRecord& g = games[i];
-        out += i == 0 ? "\n" : ",\n";
-        out += "    {\"game\": " + std::to_string(g.number) +
-               ", \"seed\": " + std::to_string(options.seed) +
-               ", \"gameSeed\": " + std::to_string(g.seed) +
-               ", \"score\": " + std::to_string(g.score) +
-               ", \"frames\": " + std::to_string(g.frames) +
-               ", \"shipsLost\": " + std::to_string(g.shipsLost) +
-               ", \"waves\": " + std::to_string(g.waves) +
-               ", \"saucersDestroyed\": " + std::to_string(g.saucersDestroyed) +
-               ", \"asteroidsDestroyed\": " + std::to_string(g.asteroidsDestroyed) +
-               ", \"shotsFired\": " + std::to_string(g.shotsFired) +
-               ", \"hits\": " + std::to_string(g.hits) +
-               ", \"hyperspaceJumps\": " + std::to_string(g.hyperspaceJumps) +
-               ", \"ended\": " + jsonString(g.ended) + ", \"initials\": " + jsonString(g.initials) +
-               "}";
+    using Json = nlohmann::ordered_json;
+    Json list = Json::array();
+    for (const GameRecord& g : games) {
+        list.push_back({{"game", g.number},
+                        {"seed", options.seed},
+                        {"gameSeed", g.seed},
+                        {"score", g.score},
+                        {"frames", g.frames},
+                        {"shipsLost", g.shipsLost},
+                        {"waves", g.waves},
+                        {"saucersDestroyed", g.saucersDestroyed},
+                        {"asteroidsDestroyed", g.asteroidsDestroyed},
+                        {"shotsFired", g.shotsFired},
+                        {"hits", g.hits},
+                        {"hyperspaceJumps", g.hyperspaceJumps},
+                        {"ended", g.ended},
+                        {"initials", g.initials}});
     }
-    out += games.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return out;
+    const Json summary = {{"seed", options.seed},
+                          {"lockstep", options.lockstep},
+                          {"revision", options.revision},
+                          {"displayDelay", options.displayDelay},
+                          {"games", list}};
+    return summary.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace host

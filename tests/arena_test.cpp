@@ -33,15 +33,21 @@ int run(const std::string& command) {
 }
 
 // The lines of the player's output with the frame numbers at their start taken relative to
-// the first one: a game's frame count starts wherever the host's counter stood.
+// the first one: a game's frame count starts wherever the host's counter stood. Lost-frame
+// lines are left out: in lockstep they come only from the attract screen's real-time frames
+// before the start key, which over UDP depend on the machine's timing.
 std::vector<std::string> relativeLines(const std::string& text) {
     static const std::regex numbered("^(-?\\d+)(:.*)$");
+    static const std::regex lost("^Latenz -?\\d+\\. -?\\d+ Frames verloren\\.$");
     std::vector<std::string> out;
     std::istringstream in(text);
     std::string line;
     long origin = 0;
     bool haveOrigin = false;
     while (std::getline(in, line)) {
+        if (std::regex_match(line, lost)) {
+            continue;
+        }
         std::smatch m;
         if (std::regex_match(line, m, numbered)) {
             const long frame = std::stol(m[1]);
@@ -93,6 +99,10 @@ TEST(Arena, ItsGamesAreTheGamesOfTheHostOverLoopback) {
               "asteroidsDestroyed", "shotsFired", "hits", "hyperspaceJumps", "ended", "initials"}) {
             EXPECT_EQ(a[field], h[field]) << "seed " << seed << ", " << field;
         }
+        // Every turn of play is timed: 3000 frames and the ones after the time limit.
+        EXPECT_GE(a["turnTimes"]["count"].get<int>(), frames) << seed;
+        EXPECT_LE(a["turnTimes"]["medianUs"].get<double>(),
+                  a["turnTimes"]["worstUs"].get<double>());
         const std::vector<std::string> overUdp = relativeLines(readFile(base + seed + ".out"));
         const std::vector<std::string> inArena =
             relativeLines(readFile(outputs + "/bot-" + seed + ".out"));

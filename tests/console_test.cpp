@@ -172,7 +172,21 @@ TEST(DebugLogger, CutsTextTo511Characters) {
 TEST(DebugLogger, AFileThatCannotBeOpenedLosesTheText) {
     const platform::ScopedApi restore;
     platform::api().debugLogPath = []() { return "/nonexistent-directory/bot.outfile.txt"; };
-    DebugLogger::GetInstance()->LogToFile("lost");  // no crash, no report
+    std::string out;
+    std::string err;
+    {
+        fake::StdoutCapture pipe(fake::StdoutCapture::Kind::Pipe);
+        testing::internal::CaptureStderr();
+        DebugLogger::GetInstance()->LogToFile("lost");
+        err = testing::internal::GetCapturedStderr();
+        out = pipe.take();
+    }
+    EXPECT_EQ(out, "");  // not reported
+    EXPECT_EQ(err, "");
+    // Nor kept for later: a file that opens gets the next text only.
+    const DebugLogFile file;
+    DebugLogger::GetInstance()->LogToFile("kept");
+    EXPECT_EQ(file.contents(), "kept");
 }
 
 TEST(DebugLogger, LogWritesALineToStandardOutput) {

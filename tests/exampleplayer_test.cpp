@@ -1,6 +1,7 @@
 // Tests of the player's turn decision on small game situations built as status records:
-// no ship, the flight to the centre between waves, fire cadence, the shot limit, the two
-// hyperspace escapes, heading calibration and a turn with nothing to aim at.
+// no ship, the flight to the centre between waves, aiming with the lead, fire cadence and the
+// predicted shot, the shot limit, thrust, the two hyperspace escapes and the saucer alarm,
+// heading calibration and a turn with nothing to aim at.
 #include "exampleplayer.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ const int HYPERSPACE = KeysPacket::KEY_HYPERSPACE;
 const int FIRE = KeysPacket::KEY_FIRE;
 const int THRUST = KeysPacket::KEY_THRUST;
 const int LEFT = KeysPacket::KEY_LEFT;
+const int RIGHT = KeysPacket::KEY_RIGHT;
 const Vector2 MIDDLE(500.0f, 500.0f);
 
 // The player lives in globals that outlive each test: every test starts from them reset.
@@ -58,6 +60,12 @@ protected:
         shot->tag = tag;
         status.shotManager.Add(shot);
         return shot;
+    }
+
+    void placeSaucer(Vector2 offset) {
+        const Vector2 at = status.ship.position + offset;
+        status.saucer.set(static_cast<int>(at.x), static_cast<int>(at.y), 15);
+        status.saucer.position = at;
     }
 
     // One turn at the next frame; returns the keys it pressed.
@@ -168,6 +176,112 @@ TEST_F(ExamplePlayerTest, FiresEverySecondTurnAndPredictsTheShot) {
 
     EXPECT_EQ(turn() & FIRE, FIRE);
     EXPECT_EQ(stats.shotsFired - shotsBefore, 2);
+}
+
+// The prediction leaves along the heading after this turn's aiming step: the ship, at count
+// 191 (61/256 of a turn), turns left onto count 192, a quarter turn (3 * 192 = 2 * 256 + 64),
+// and fires in the same turn at a target straight above it.
+TEST_F(ExamplePlayerTest, PredictedShotLeavesAlongTheHeadingAfterTheTurn) {
+    placeShip(MIDDLE, Vector2(0.5f, 0.25f));
+    status.ship.winkelbyte = 191;
+    calibration_counter = 10;  // no calibration in this turn
+    addAsteroid(Vector2(0.0f, 100.0f), Vector2(0.0f, -1.0f));
+
+    EXPECT_EQ(turn(), RELEASED | LEFT | FIRE);
+    EXPECT_EQ(status.ship.winkelbyte, 192);
+    turn();
+    ASSERT_EQ(status.shotManager.count(), 1u);
+    const GameObject* predicted = status.shotManager[0];
+    // The ship's velocity plus 8 straight up.
+    EXPECT_NEAR(predicted->velocity.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(predicted->velocity.y, 8.25f, 1e-4f);
+    // The muzzle point 12 above the ship.
+    EXPECT_NEAR(predicted->position.x + predicted->velocity.x, MIDDLE.x, 1e-4f);
+    EXPECT_NEAR(predicted->position.y + predicted->velocity.y, MIDDLE.y + SHOT_OFFSET, 1e-4f);
+}
+
+// Aiming, one step of 3/256 of a turn per turn, until the aim lies within half a step; fire is
+// withheld (four shots on screen) so that only the turns show. Keys per turn: L left, R right.
+TEST_F(ExamplePlayerTest, TurnsTowardsTheLeadOfItsTarget) {
+    const struct {
+        const char* name;
+        Vector2 offset;
+        Vector2 velocity;
+        const char* turns;
+        int heading;  // the count after the turns
+    } cases[] = {
+        // 45 degrees is 32/256: eleven steps reach 33/256, within half a step.
+        {"at rest 45 degrees to the left", Vector2(100.0f, 100.0f), Vector2(), "LLLLLLLLLLL...",
+         11},
+        {"at rest 45 degrees to the right", Vector2(100.0f, -100.0f), Vector2(), "RRRRRRRRRRR...",
+         245},
+        // Crossing at 2 per frame: the shot at 8 leads by asin(2/8) = 0.2527, 10.3/256 of a turn,
+        // towards the target's motion; three steps reach 9/256.
+        {"200 ahead crossing upwards", Vector2(200.0f, 0.0f), Vector2(0.0f, 2.0f), "LLL...........",
+         3},
+        {"200 ahead crossing downwards", Vector2(200.0f, 0.0f), Vector2(0.0f, -2.0f),
+         "RRR...........", 253},
+        // 0.5 to the left (20.4/256), crossing clockwise at 2: the aim comes back to
+        // 0.5 - 0.2527 = 0.2473 (10.1/256), three steps; without the lead it would take seven.
+        {"0.5 to the left crossing towards the nose",
+         Vector2(200.0f * std::cos(0.5f), 200.0f * std::sin(0.5f)),
+         Vector2(2.0f * std::sin(0.5f), -2.0f * std::cos(0.5f)), "LLL...........", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPlayerGlobals();
+        status.asteroidManager.ClearDelete();
+        status.asteroidCount = 0;
+        placeShip(MIDDLE);
+        status.ship.winkelbyte = 0;
+        status.shotCount = 4;
+        addAsteroid(c.offset, c.velocity);
+
+        std::string turns;
+        for (int i = 0; i < 14; ++i) {  // the next calibration would come in the 16th turn
+            const int pressed = turn();
+            EXPECT_EQ(pressed & ~(LEFT | RIGHT), RELEASED);
+            turns += (pressed & LEFT) != 0 ? ((pressed & RIGHT) != 0 ? '?' : 'L')
+                                           : ((pressed & RIGHT) != 0 ? 'R' : '.');
+        }
+        EXPECT_EQ(turns, c.turns);
+        EXPECT_EQ(status.ship.winkelbyte, c.heading);
+        const int net = c.heading > 128 ? c.heading - 256 : c.heading;
+        EXPECT_EQ(memorize_rotations, net);
+    }
+}
+
+TEST_F(ExamplePlayerTest, ThrustRules) {
+    const struct {
+        const char* name;
+        float asteroidRange;  // 0: no asteroid
+        float saucerRange;    // 0: no saucer
+        float speed;
+        bool thrust;
+    } cases[] = {
+        {"nothing within 250, at rest", 260.0f, 0.0f, 0.0f, true},
+        {"nothing within 250, just below 3", 260.0f, 0.0f, 2.9f, true},
+        {"nothing within 250, at 3", 260.0f, 0.0f, 3.0f, false},
+        {"an asteroid within 250", 240.0f, 0.0f, 0.0f, false},
+        {"the saucer within 250, just below 1", 0.0f, 200.0f, 0.9f, true},
+        {"the saucer within 250, at 1", 0.0f, 200.0f, 1.0f, false},
+        {"slow without the saucer", 200.0f, 0.0f, 0.5f, false},
+        {"the saucer beyond 250, at 2", 0.0f, 300.0f, 2.0f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        status.asteroidManager.ClearDelete();
+        status.asteroidCount = 0;
+        status.saucer = Saucer();
+        placeShip(MIDDLE, Vector2(c.speed, 0.0f));
+        if (c.asteroidRange > 0.0f) {
+            addAsteroid(Vector2(0.0f, c.asteroidRange), Vector2());
+        }
+        if (c.saucerRange > 0.0f) {
+            placeSaucer(Vector2(0.0f, c.saucerRange));
+        }
+        EXPECT_EQ((turn() & THRUST) != 0, c.thrust);
+    }
 }
 
 TEST_F(ExamplePlayerTest, ShotAtTheSaucerCoolsFor22Turns) {
@@ -286,6 +400,48 @@ TEST_F(ExamplePlayerTest, FirstAttackTurnCalibratesTheHeading) {
     turn();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(status.ship.winkelbyte, 192);
+}
+
+// Calibrations come every 15 attack turns and take the steps planned in the turn before. The
+// ship is put back to count 0 before every turn, so it plans one left step in each; drawn at
+// step 0, the count must be one above a count of step 0, and the nearest to 0 is 1.
+TEST_F(ExamplePlayerTest, CalibratesEvery15TurnsWithTheStepsOfTheTurnBefore) {
+    placeShip(MIDDLE);
+    addAsteroid(Vector2(100.0f, 100.0f), Vector2());
+    status.shotCount = 4;
+
+    testing::internal::CaptureStdout();
+    for (int i = 1; i <= 31; ++i) {
+        status.ship.winkelbyte = 0;
+        turn();
+        if (i == 14) {
+            EXPECT_EQ(memorize_rotations, 14);
+        }
+        if (i == 15) {
+            EXPECT_EQ(memorize_rotations, 1);  // cleared, then this turn's step
+        }
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "1015: Calibration: 0 --> 1     rot: 1 \n"
+              "1030: Calibration: 0 --> 1     rot: 1 \n");
+}
+
+// The alarm outlives the saucer while shots fly, and ends with the last of them: a shot that
+// then comes at the ship is taken for the player's own.
+TEST_F(ExamplePlayerTest, SaucerAlarmEndsWithTheLastShot) {
+    placeShip(MIDDLE);
+    addAsteroid(Vector2(-300.0f, 0.0f), Vector2(0.0f, 1.0f), 0);
+    saucer_alarm = true;
+    addShot(Vector2(300.0f, 0.0f), Vector2(8.0f, 0.0f), 0);
+    turn();
+    EXPECT_TRUE(saucer_alarm);
+
+    status.shotManager.ClearDelete();
+    turn();
+    EXPECT_FALSE(saucer_alarm);
+
+    addShot(Vector2(std::sqrt(300.0f), 10.0f), Vector2(-5.0f, 0.0f), 0);
+    EXPECT_EQ(turn() & HYPERSPACE, 0);
 }
 
 // Asteroids counted on screen but none tracked: nothing to aim at, flee from or fire on.

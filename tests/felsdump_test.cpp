@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#ifdef FELSDUMP_PNG
-#include <png.h>
-#endif
+#include <cairo.h>
+
+#include <nlohmann/json.hpp>
 
 #include "displaylist.h"
 #include "framedump.h"
@@ -117,20 +117,21 @@ TEST(FrameDecoding, JsonOfKnownFramesWithTheTrackersOverThem) {
     decoder.decode(playFrame(109, 1));
     EXPECT_EQ(decoder.lostFrames(), 1);
     std::string third = dump::describeJson(2, playFrame(109, 1), decoder.status());
-    third = std::regex_replace(third, std::regex("\"tag\": -?[0-9]+"), "\"tag\": T");
+    third = std::regex_replace(third, std::regex("\"tag\":-?[0-9]+"), "\"tag\":T");
 
-    EXPECT_EQ(first.find("{\"frame\": 0, \"frameNumber\": 254, \"frameno\": 254, "), 0u) << first;
+    EXPECT_EQ(first.find("{\"frame\":0,\"frameNumber\":254,\"frameno\":254,"), 0u) << first;
     EXPECT_EQ(third,
-              "{\"frame\": 2, \"frameNumber\": 1, \"frameno\": 257, \"state\": \"playing\", "
-              "\"events\": \"\", \"score\": 1230, \"lives\": 1, \"waveCount\": 1, "
-              "\"ship\": {\"present\": true, \"x\": 500, \"y\": 460, \"view\": [1536, 0], "
-              "\"viewStep\": 0}, \"saucer\": {\"size\": 15, \"x\": 300, \"y\": 300}, "
-              "\"asteroids\": [{\"x\": 109, \"y\": 400, \"shape\": 2, \"scale\": 0}], "
-              "\"shots\": [{\"x\": 600, \"y\": 640}], "
-              "\"explosions\": [{\"x\": 700, \"y\": 200, \"pattern\": 3, \"scale\": 0}], "
-              "\"tracked\": {\"asteroids\": [{\"tag\": T, \"age\": 3, \"x\": 109, \"y\": 400, "
-              "\"vx\": 3, \"vy\": 0}], \"shots\": [{\"tag\": T, \"age\": 3, \"x\": 600, "
-              "\"y\": 640, \"vx\": 0, \"vy\": 0}]}}\n");
+              "{\"frame\":2,\"frameNumber\":1,\"frameno\":257,\"state\":\"playing\","
+              "\"events\":\"\",\"score\":1230,\"lives\":1,\"waveCount\":1,"
+              "\"ship\":{\"present\":true,\"x\":500,\"y\":460,\"view\":[1536,0],"
+              "\"viewStep\":0},\"saucer\":{\"size\":15,\"x\":300,\"y\":300},"
+              "\"asteroids\":[{\"x\":109,\"y\":400,\"shape\":2,\"scale\":0}],"
+              "\"shots\":[{\"x\":600,\"y\":640}],"
+              "\"explosions\":[{\"x\":700,\"y\":200,\"pattern\":3,\"scale\":0}],"
+              "\"tracked\":{\"asteroids\":[{\"tag\":T,\"age\":3,\"x\":109,\"y\":400,"
+              "\"vx\":3,\"vy\":0}],\"shots\":[{\"tag\":T,\"age\":3,\"x\":600,"
+              "\"y\":640,\"vx\":0,\"vy\":0}]}}\n");
+    EXPECT_TRUE(nlohmann::json::accept(first.substr(0, first.size() - 1))) << first;
 }
 
 FramePacket messageFrame(const char* text, std::uint8_t frameNumber) {
@@ -155,47 +156,53 @@ TEST(FrameDecoding, AGameAfterTheEndOfTheLastStartsAFreshRecord) {
     EXPECT_EQ(decoder.status().asteroidManager[0]->age, 1) << "nothing left of the last game";
 }
 
-#ifdef FELSDUMP_PNG
-// The RGB pixels of a PNG file, with its size.
-std::vector<unsigned char> readPng(const std::string& path, int& width, int& height) {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        ADD_FAILURE() << path << ": " << image.message;
-        return {};
+// The pixels of a PNG file (cairo's RGB24: 0x00RRGGBB), with its size.
+std::vector<std::uint32_t> readPng(const std::string& path, int& width, int& height) {
+    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+    std::vector<std::uint32_t> pixels;
+    width = height = 0;
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        ADD_FAILURE() << path << ": " << cairo_status_to_string(cairo_surface_status(image));
+    } else {
+        cairo_surface_flush(image);
+        width = cairo_image_surface_get_width(image);
+        height = cairo_image_surface_get_height(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        const unsigned char* data = cairo_image_surface_get_data(image);
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            pixels.insert(pixels.end(), row, row + width);
+        }
     }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-    EXPECT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0) << image.message;
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    return rgb;
+    cairo_surface_destroy(image);
+    return pixels;
 }
 
-// True when a pixel within one of the field's point (x, y) is lit.
-bool litNear(const std::vector<unsigned char>& rgb, int width, int x, int y) {
+// The brightest channel of the pixels within one of the field's point (x, y).
+int lightNear(const std::vector<std::uint32_t>& pixels, int width, int x, int y) {
     const int row = 895 - y;
+    int light = 0;
     for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
-            const std::size_t p = 3 * static_cast<std::size_t>((row + dy) * width + x + dx);
-            if (p + 2 < rgb.size() && (rgb[p] | rgb[p + 1] | rgb[p + 2]) != 0) {
-                return true;
+            const std::size_t p = static_cast<std::size_t>((row + dy) * width + x + dx);
+            if (p < pixels.size()) {
+                for (const int shift : {0, 8, 16}) {
+                    light = std::max(light, static_cast<int>((pixels[p] >> shift) & 0xFF));
+                }
             }
         }
     }
-    return false;
+    return light;
 }
 
 TEST(FramePicture, APngOfAKnownFrameIsLitWhereTheObjectsAre) {
     const std::string path = ::testing::TempDir() + "felsdump_frame.png";
-    picture::Raster raster(picture::FIELD_WIDTH, picture::FIELD_HEIGHT);
-    raster.draw(picture::drawFrame(playFrame(100, 0)), 1.0f, 0, 0);
     std::string error;
-    ASSERT_TRUE(raster.writePng(path, error)) << error;
+    ASSERT_TRUE(picture::writePng(path, picture::drawFrame(playFrame(100, 0)), error)) << error;
 
     int width = 0;
     int height = 0;
-    const std::vector<unsigned char> rgb = readPng(path, width, height);
+    const std::vector<std::uint32_t> pixels = readPng(path, width, height);
     EXPECT_EQ(width, 1024);
     EXPECT_EQ(height, 768);
     const struct {
@@ -211,25 +218,62 @@ TEST(FramePicture, APngOfAKnownFrameIsLitWhereTheObjectsAre) {
         {"empty space", 800, 500, false},
     };
     for (const auto& p : points) {
-        EXPECT_EQ(litNear(rgb, width, p.x, p.y), p.lit) << p.what;
+        EXPECT_EQ(lightNear(pixels, width, p.x, p.y) > 0, p.lit) << p.what;
     }
+    // The score " 1230" at (100, 876), scale 1: a blank, then the 1 in the next 24 units.
+    int digit = 0;
+    for (int x = 125; x < 148; x += 3) {
+        for (int y = 878; y < 895; y += 3) {
+            digit = std::max(digit, lightNear(pixels, width, x, y));
+        }
+    }
+    EXPECT_GT(digit, 0) << "the score's first digit";
 }
-#endif
+
+TEST(FramePicture, BrightnessLevelsAreShadesOfTheLine) {
+    // Three horizontal lines of brightness 15, 7 and 1: each one dimmer, none dark.
+    DisplayListWriter list;
+    const int levels[] = {15, 7, 1};
+    for (int i = 0; i < 3; ++i) {
+        list.position(200, 300 + 100 * i, 0);
+        list.longVector(9, 400, 0, levels[i]);
+    }
+    list.halt();
+    const std::string path = ::testing::TempDir() + "felsdump_levels.png";
+    std::string error;
+    ASSERT_TRUE(picture::writePng(path, picture::drawFrame(packetOf(list)), error)) << error;
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> pixels = readPng(path, width, height);
+    const int bright = lightNear(pixels, width, 400, 300);
+    const int middle = lightNear(pixels, width, 400, 400);
+    const int dim = lightNear(pixels, width, 400, 500);
+    EXPECT_GT(bright, middle);
+    EXPECT_GT(middle, dim);
+    EXPECT_GT(dim, 0);
+    EXPECT_NEAR(middle, bright * 7 / 15, 20);
+}
 
 TEST(FramePicture, SvgDrawsTheListAndTheOverlay) {
     std::vector<picture::Stroke> strokes = picture::drawFrame(playFrame(100, 0));
     dump::Decoder decoder;
     decoder.decode(playFrame(100, 0));
+    const std::size_t display = strokes.size();
     picture::addOverlay(decoder.status(), strokes);
-    const std::string svg = picture::toSvg(strokes);
-    EXPECT_EQ(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1024\" height=\"768\""),
-              0u);
-    EXPECT_NE(svg.find("<circle cx=\"600.0\" cy=\"255.0\""), std::string::npos) << "the shot";
-    EXPECT_NE(
-        svg.find("<line x1=\"500.0\" y1=\"435.0\" x2=\"524.0\" y2=\"443.0\" stroke=\"white\""),
-        std::string::npos)
-        << "the ship's first vector";
-    EXPECT_NE(svg.find("stroke=\"#30ff60\""), std::string::npos) << "the overlay";
+    ASSERT_GT(strokes.size(), display);
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        EXPECT_EQ(strokes[i].overlay, i >= display);
+    }
+    const std::string path = ::testing::TempDir() + "felsdump_frame.svg";
+    std::string error;
+    ASSERT_TRUE(picture::writeSvg(path, strokes, error)) << error;
+    const std::string svg = readText(path);
+    EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+    EXPECT_NE(svg.find("width=\"1024pt\" height=\"768pt\""), std::string::npos)
+        << svg.substr(0, 300);
+    EXPECT_NE(svg.find("stroke-linecap:round"), std::string::npos);
+    EXPECT_FALSE(picture::writeSvg("/nonexistent/dir/x.svg", strokes, error));
+    EXPECT_NE(error.find("cannot write /nonexistent/dir/x.svg"), std::string::npos) << error;
 }
 
 class FelsdumpProgram : public ::testing::Test {
@@ -268,8 +312,8 @@ TEST_F(FelsdumpProgram, SelectsFramesButTracksOverAllOfThem) {
     std::string err;
     ASSERT_EQ(run("--json --from 3 '" + path + "'", out, err), 0) << err;
     ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
-    EXPECT_EQ(out.find("{\"frame\": 3, \"frameNumber\": 3,"), 0u) << out;
-    EXPECT_NE(out.find("\"age\": 4,"), std::string::npos) << "tracked since frame 0: " << out;
+    EXPECT_EQ(out.find("{\"frame\":3,\"frameNumber\":3,"), 0u) << out;
+    EXPECT_NE(out.find("\"age\":4,"), std::string::npos) << "tracked since frame 0: " << out;
 
     ASSERT_EQ(run("--frame 1 '" + path + "'", out, err), 0) << err;
     EXPECT_EQ(out.find("frame 1 (frame number 1, frameno 1): playing\n"), 0u) << out;
@@ -280,15 +324,17 @@ TEST_F(FelsdumpProgram, SelectsFramesButTracksOverAllOfThem) {
 
     EXPECT_EQ(run("--frame 5 '" + path + "'", out, err), 1);
     EXPECT_NE(err.find("no frame 5 (the file has 5)"), std::string::npos) << err;
+    EXPECT_TRUE(out.empty()) << out;
+    // An empty range is refused as such, not as a frame missing from the file.
+    EXPECT_EQ(run("--from 4 --to 2 '" + path + "'", out, err), 2);
+    EXPECT_NE(err.find("no frames from 4 to 2: --from is after --to"), std::string::npos) << err;
+    EXPECT_EQ(run("--from 2 --to 2 '" + path + "'", out, err), 0) << err;
     EXPECT_EQ(run("--frame", out, err), 2);
     EXPECT_EQ(run("--help", out, err), 0);
     EXPECT_NE(out.find("--json"), std::string::npos);
 }
 
 TEST_F(FelsdumpProgram, PicturesAndAContactSheet) {
-    if (!picture::pngAvailable()) {
-        GTEST_SKIP() << "built without PNG support";
-    }
     const std::string path = writeRecording(5);
     std::string out;
     std::string err;
@@ -297,16 +343,15 @@ TEST_F(FelsdumpProgram, PicturesAndAContactSheet) {
                   out, err),
               0)
         << err;
-    EXPECT_NE(readText(base + "p.svg").find("<circle cx=\"600.0\""), std::string::npos);
+    EXPECT_NE(readText(base + "p.svg").find("<svg"), std::string::npos);
     EXPECT_EQ(readText(base + "p.png").compare(1, 3, "PNG"), 0);
     ASSERT_EQ(run("--every 2 --sheet '" + base + "s.png' '" + path + "'", out, err), 0) << err;
-#ifdef FELSDUMP_PNG
     int width = 0;
     int height = 0;
-    readPng(base + "s.png", width, height);
+    const std::vector<std::uint32_t> sheet = readPng(base + "s.png", width, height);
     EXPECT_EQ(width, 3 * (256 + 4) - 4) << "frames 0, 2 and 4 side by side";
     EXPECT_EQ(height, 192);
-#endif
+    EXPECT_EQ(sheet.at(static_cast<std::size_t>(100 * width + 258)) & 0xFFFFFF, 0u) << "the gap";
     EXPECT_EQ(run("--every 0 --sheet x.png '" + path + "'", out, err), 2);
 }
 
@@ -320,7 +365,7 @@ TEST_F(FelsdumpProgram, ARawFrameAndADamagedFile) {
     std::string out;
     std::string err;
     ASSERT_EQ(run("--json '" + raw + "'", out, err), 0) << err;
-    EXPECT_EQ(out.find("{\"frame\": 0, \"frameNumber\": 7,"), 0u) << out;
+    EXPECT_EQ(out.find("{\"frame\":0,\"frameNumber\":7,"), 0u) << out;
 
     // The recording cut in the middle of its third record (keys, frame, keys, ...).
     const std::string path = writeRecording(2);

@@ -122,13 +122,24 @@ TEST(GameObjects, AssignmentThroughTheBaseKeepsTheKindsFields) {
     EXPECT_EQ(copy.tag, 77);
 }
 
+// Each kind with a destructor of its own that counts; deleting through the base must run it.
+int kindsDestroyed = 0;
+template <typename Kind>
+struct Counted : Kind {
+    using Kind::Kind;
+    ~Counted() { ++kindsDestroyed; }
+};
+
 TEST(GameObjects, DestroyedThroughTheBase) {
-    // The sanitizer build reports a mismatched or partial delete here.
-    std::vector<GameObject*> objects = {new Asteroid(1, 200, 1, 0), new Saucer(1, 200, 15),
-                                        new Explosion(1, 200, 0, 0), new Ship(), new Shot(1, 200)};
+    // The sanitizer build also reports a mismatched or partial delete here.
+    kindsDestroyed = 0;
+    std::vector<GameObject*> objects = {
+        new Counted<Asteroid>(1, 200, 1, 0), new Counted<Saucer>(1, 200, 15),
+        new Counted<Explosion>(1, 200, 0, 0), new Counted<Ship>(), new Counted<Shot>(1, 200)};
     for (GameObject* const o : objects) {
         delete o;
     }
+    EXPECT_EQ(kindsDestroyed, 5);
 }
 
 TEST(GameObjects, PutToStringHoldsTheWholeLine) {

@@ -142,6 +142,37 @@ TEST_F(HighscoreReader, OnlyCallsAreRead) {
     EXPECT_EQ(shown, 'Q');
 }
 
+// The letter in the last word of the vector RAM (byte 1022) is read; the frame number and
+// ping after it, here a call of Q, are not.
+TEST_F(HighscoreReader, TheScanEndsWithTheLastWordOfTheVectorRam) {
+    std::vector<std::uint16_t> words = {JUMP_BUFFER_A};
+    for (const char c : std::string("BUCHSTABENWAHL DRUECKENK")) {
+        words.push_back(static_cast<std::uint16_t>(0xC000 | vrom::characterTarget(c)));
+    }
+    while (words.size() < DISPLAY_LIST_WORDS - 1) {
+        words.push_back(0xF000);  // an unlit short vector
+    }
+    words.push_back(static_cast<std::uint16_t>(0xC000 | vrom::characterTarget('P')));
+    FramePacket packet;
+    for (std::size_t i = 0; i < DISPLAY_LIST_WORDS; ++i) {
+        packet.vectorRam[2 * i] = static_cast<std::uint8_t>(words[i] & 0xFF);
+        packet.vectorRam[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
+    }
+    const std::uint16_t q = static_cast<std::uint16_t>(0xC000 | vrom::characterTarget('Q'));
+    packet.frameNumber = static_cast<std::uint8_t>(q & 0xFF);
+    packet.ping = static_cast<std::uint8_t>(q >> 8);
+
+    const struct {
+        int index;
+        char expected;
+    } cases[] = {{0, 'K'}, {1, 'P'}, {2, '?'}};
+    for (const auto& c : cases) {
+        char shown = 0;
+        EXPECT_TRUE(game.InterpretHighscoreScreen(packet, c.index, &shown));
+        EXPECT_EQ(shown, c.expected) << c.index;
+    }
+}
+
 TEST_F(HighscoreReader, AnInvalidFirstWordLeavesTheLetter) {
     DisplayListWriter list(0xE000);
     list.text("BUCHSTABENWAHL DRUECKENABC ");

@@ -138,7 +138,7 @@ TEST(HostDisplay, AsteroidAndSaucerScalesBySize) {
 }
 
 TEST(HostDisplay, ExplosionScalesAndPatternsFrameByFrame) {
-    // The reference's 37 frames: (G, pattern) with patterns 0 .. 3 smallest first.
+    // The game's explosion sequence, 37 frames: (G, pattern) with patterns 0 .. 3 smallest first.
     const int expected[][2] = {
         {11, 1}, {11, 3}, {12, 0}, {12, 2}, {12, 3}, {13, 0}, {13, 1}, {13, 2}, {13, 3}, {14, 0},
         {14, 1}, {14, 2}, {14, 2}, {14, 3}, {15, 0}, {15, 0}, {15, 1}, {15, 1}, {15, 2}, {15, 2},

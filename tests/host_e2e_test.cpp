@@ -3,6 +3,8 @@
 // against the host in lockstep.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -131,6 +133,15 @@ TEST(HostEndToEnd, LockstepGivesOneFramePerKeyDatagramDuringPlay) {
     EXPECT_NE(out.find("ended: time limit"), std::string::npos) << out;
 }
 
+TEST(HostEndToEnd, ASummaryFileThatCannotBeWrittenIsReportedAtTheStart) {
+    const std::string base = basePath("badjson");
+    startHost(base, "--address 127.0.0.92 --quiet --json /nonexistent/dir/summary.json", 20);
+    // Before any game: the host ends at once instead of after its games.
+    EXPECT_EQ(waitForHost(base, 5), 1);
+    EXPECT_EQ(readFile(base + ".err"), "felshost: cannot write /nonexistent/dir/summary.json\n");
+    EXPECT_EQ(readFile(base + ".out"), "") << "no summary: nothing was played";
+}
+
 TEST(HostEndToEnd, TheBotPlaysOneGameAgainstTheHost) {
     const std::string base = basePath("bot");
     const std::string json = base + ".json";
@@ -146,24 +157,23 @@ TEST(HostEndToEnd, TheBotPlaysOneGameAgainstTheHost) {
     EXPECT_EQ(waitForHost(base, 30), 0) << readFile(base + ".err");
 
     const std::string summary = readFile(json);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(
-        summary, m,
-        std::regex("\"score\": (\\d+), \"frames\": (\\d+).*\"ended\": \"([a-z ]+)\", "
-                   "\"initials\": \"([A-Z ]*)\"")))
-        << summary;
-    const long score = std::stol(m[1]);
-    EXPECT_GT(std::stol(m[2]), 128) << "play began";
-    EXPECT_TRUE(m[3] == "ships" || m[3] == "time limit") << m[3];
+    const nlohmann::json parsed = nlohmann::json::parse(summary, nullptr, false);
+    ASSERT_TRUE(parsed.is_object() && parsed["games"].size() == 1) << summary;
+    const nlohmann::json& game = parsed["games"][0];
+    const long score = game["score"].get<long>();
+    const std::string ended = game["ended"].get<std::string>();
+    const std::string initials = game["initials"].get<std::string>();
+    EXPECT_GT(game["frames"].get<long>(), 128) << "play began";
+    EXPECT_TRUE(ended == "ships" || ended == "time limit") << ended;
     // A score above 0 enters the empty table and the bot types its token. From 10 000
     // points on the score has no leading blank, and the bot's reader then cannot see a
     // blank initial (an underline), so only an entry is checked.
     if (score == 0) {
-        EXPECT_EQ(m[4].str(), "") << summary;
+        EXPECT_EQ(initials, "") << summary;
     } else if (score < 10000) {
-        EXPECT_EQ(m[4].str(), "KPZ") << summary;
+        EXPECT_EQ(initials, "KPZ") << summary;
     } else {
-        EXPECT_EQ(m[4].str().size(), 3u) << summary;
+        EXPECT_EQ(initials.size(), 3u) << summary;
     }
     EXPECT_NE(readFile(base + ".out").find("game 1: seed 3"), std::string::npos);
 }

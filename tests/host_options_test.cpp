@@ -1,6 +1,8 @@
 // The simulated host's command line, its key-datagram check and its summary formats.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -28,12 +30,13 @@ TEST(HostOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(defaults.displayDelay, 1);
 
     HostOptions o;
-    ASSERT_TRUE(parse({"--address",        "127.0.0.5", "--port=2000", "--seed",     "99",
-                       "--lockstep",       "--fps",     "30",          "--games",    "2",
-                       "--frames=18000",   "--ships",   "4",           "--quiet",    "--json",
-                       "out.json",         "--record",  "game.rec",    "--revision", "2",
-                       "--display-delay=0"},
-                      o, error))
+    ASSERT_TRUE(
+        parse({"--address",         "127.0.0.5", "--port=2000", "--seed",         "99",
+               "--lockstep",        "--fps",     "30",          "--games",        "2",
+               "--frames=18000",    "--ships",   "4",           "--quiet",        "--json",
+               "out.json",          "--record",  "game.rec",    "--revision",     "2",
+               "--display-delay=0", "--view",    "8080",        "--view-address", "127.0.0.6"},
+              o, error))
         << error;
     EXPECT_EQ(o.address, "127.0.0.5");
     EXPECT_EQ(o.port, 2000);
@@ -48,11 +51,14 @@ TEST(HostOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(o.record, "game.rec");
     EXPECT_EQ(o.revision, 2);
     EXPECT_EQ(o.displayDelay, 0);
+    EXPECT_EQ(o.viewPort, 8080);
+    EXPECT_EQ(o.viewAddress, "127.0.0.6");
+    EXPECT_EQ(defaults.viewPort, 0) << "no view unless asked";
 
     const std::string usage = hostUsage();
-    for (const char* name :
-         {"--address", "--port", "--seed", "--lockstep", "--fps", "--games", "--frames", "--ships",
-          "--revision", "--display-delay", "--json", "--record", "--quiet", "--help"}) {
+    for (const char* name : {"--address", "--port", "--seed", "--lockstep", "--fps", "--games",
+                             "--frames", "--ships", "--revision", "--display-delay", "--json",
+                             "--record", "--quiet", "--help", "--view", "--view-address"}) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     }
 }
@@ -64,6 +70,7 @@ TEST(HostOptions, BadValuesAreRefused) {
         {"--games", "-1"},    {"--frames", "12x"},       {"--seed"},
         {"--bogus"},          {"--games=", "1"},         {"--revision", "3"},
         {"--revision", "4x"}, {"--display-delay", "-1"}, {"--display-delay", "5"},
+        {"--view", "0"},      {"--view", "x"},           {"--view-address"},
     };
     for (const auto& c : cases) {
         HostOptions o;
@@ -105,19 +112,18 @@ TEST(HostOptions, SummaryAsTextAndJson) {
               "game 1: seed 3, score 104200, frames 1992, ships lost 2, waves 3, saucers "
               "destroyed 1, asteroids destroyed 54, shots fired 105, hits 55, hyperspace jumps "
               "4, ended: time limit, initials 'KPZ'\n");
-    EXPECT_EQ(
-        summaryJson(o, {g}),
-        "{\n  \"seed\": 3,\n  \"lockstep\": true,\n  \"revision\": 4,\n  \"displayDelay\": 1,\n"
-        "  \"games\": [\n"
-        "    {\"game\": 1, \"seed\": 3, \"gameSeed\": 77, \"score\": 104200, \"frames\": "
-        "1992, \"shipsLost\": 2, \"waves\": 3, \"saucersDestroyed\": 1, "
-        "\"asteroidsDestroyed\": 54, \"shotsFired\": 105, \"hits\": 55, "
-        "\"hyperspaceJumps\": 4, \"ended\": \"time limit\", \"initials\": \"KPZ\"}\n  "
-        "]\n}\n");
-    EXPECT_EQ(
-        summaryJson(o, {}),
-        "{\n  \"seed\": 3,\n  \"lockstep\": true,\n  \"revision\": 4,\n  \"displayDelay\": 1,\n"
-        "  \"games\": []\n}\n");
+    // The JSON keeps its field names and their order; each game is one object.
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(summaryJson(o, {g}));
+    EXPECT_EQ(json.dump(),
+              "{\"seed\":3,\"lockstep\":true,\"revision\":4,\"displayDelay\":1,\"games\":[{"
+              "\"game\":1,\"seed\":3,\"gameSeed\":77,\"score\":104200,\"frames\":1992,"
+              "\"shipsLost\":2,\"waves\":3,\"saucersDestroyed\":1,\"asteroidsDestroyed\":54,"
+              "\"shotsFired\":105,\"hits\":55,\"hyperspaceJumps\":4,\"ended\":\"time limit\","
+              "\"initials\":\"KPZ\"}]}");
+    EXPECT_EQ(nlohmann::ordered_json::parse(summaryJson(o, {})).dump(),
+              "{\"seed\":3,\"lockstep\":true,\"revision\":4,\"displayDelay\":1,\"games\":[]}");
+    g.initials = "A\"\\";  // quoted as JSON wants
+    EXPECT_EQ(nlohmann::json::parse(summaryJson(o, {g}))["games"][0]["initials"], "A\"\\");
 }
 
 }  // namespace

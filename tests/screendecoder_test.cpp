@@ -407,6 +407,13 @@ TEST_F(ScreenDecoder, ScoreReading) {
                  l.call(t);
          },
          1},
+        {"more blanks after the end do not start it again",
+         [&](DisplayListWriter& l) {
+             l.position(100, 876, 1);
+             for (const std::uint16_t t : {D1, B, B, B, D3})
+                 l.call(t);
+         },
+         1},
         {"a new score positioning starts again from 0",
          [&](DisplayListWriter& l) {
              l.position(100, 876, 1);
@@ -439,6 +446,9 @@ TEST_F(ScreenDecoder, PhaseWords) {
         GameStatus::State expected;
     } cases[] = {
         {"SPIELER and a blank", [](DisplayListWriter& l) { l.text("SPIELER "); },
+         GameStatus::STATE_PREPARE},
+        // No score digit has been read, so two blanks do not end a score but the word.
+        {"SPIELER and two blanks", [](DisplayListWriter& l) { l.text("SPIELER  "); },
          GameStatus::STATE_PREPARE},
         {"SPIELER cut short by the end of the list",
          [](DisplayListWriter& l) { l.text("SPIELER"); }, GameStatus::STATE_UNKNOWN},
@@ -837,6 +847,7 @@ TEST_F(ScreenDecoder, ScoreAccumulatesOverWraps) {
         std::uint32_t expectedLast;
     } cases[] = {
         {"a rise is added", 1000, {scored(1230)}, 230, 1230},
+        {"an unchanged score adds nothing", 1230, {scored(1230), scored(1230)}, 0, 1230},
         {"a fall from 10 below the wrap to 10 adds 20", 99990, {scored(10)}, 20, 10},
         {"a fall by 1000 adds 99000", 5000, {scored(4000)}, 99000, 4000},
         {"play without a ship still counts", 100, {scored(300, false)}, 200, 300},

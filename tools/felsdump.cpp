@@ -1,16 +1,23 @@
 // felsdump: shows what a recording of the host's link (or one raw frame datagram) holds,
 // frame by frame: the display list, or what the bot's decoder makes of it.
+#include <signal.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framedump.h"
 #include "picture.h"
 #include "recording.h"
+#include "replay.h"
+#include "viewserver.h"
 
 namespace {
 
@@ -26,13 +33,18 @@ struct Options {
     std::string sheet;  // contact sheet of every `every`-th chosen frame
     long every = 1;
     bool overlay = false;
+    long servePort = 0;  // browser replay of the file; 0: none
+    std::string viewAddress = "127.0.0.1";
     bool help = false;
 };
 
 const float SHEET_SCALE = 0.25f;
 const int SHEET_COLUMNS = 10;
 const int SHEET_GAP = 4;
-const long MAX_SHEET_TILES = 2000;
+// A picture is at most 32767 pixels high: 167 rows of 196.
+const long MAX_SHEET_TILES = 1600;
+const long MAX_PORT = 65535;
+const auto STOP_LOOK_INTERVAL = std::chrono::milliseconds(100);
 
 const char USAGE[] =
     "Usage: felsdump [options] FILE\n"
@@ -49,6 +61,8 @@ const char USAGE[] =
     "  --overlay      draw the decoder's objects and velocities over the picture\n"
     "  --sheet OUT    a PNG contact sheet of the chosen frames\n"
     "  --every K      the sheet shows every K-th of them (default 1)\n"
+    "  --serve PORT   replay the recording in a browser: serves a page on PORT\n"
+    "  --view-address A  address of that page (default 127.0.0.1)\n"
     "  --help         this text\n"
     "Frames outside the range are still decoded, so tracking is that of the whole run.\n";
 
@@ -97,6 +111,20 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                 error = "option --every needs a number of 1 or more";
                 return false;
             }
+        } else if (a == "--serve") {
+            if (!numberOption(o.servePort)) {
+                return false;
+            }
+            if (o.servePort < 1 || o.servePort > MAX_PORT) {
+                error = "option --serve needs a port from 1 to 65535";
+                return false;
+            }
+        } else if (a == "--view-address") {
+            if (i + 1 >= argc) {
+                error = "option --view-address needs an address";
+                return false;
+            }
+            o.viewAddress = argv[++i];
         } else if (a == "--frame") {
             if (!numberOption(n)) {
                 return false;
@@ -124,43 +152,50 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "no file given";
         return false;
     }
+    if (o.to >= 0 && o.from > o.to) {
+        error = "no frames from " + std::to_string(o.from) + " to " + std::to_string(o.to) +
+                ": --from is after --to";
+        return false;
+    }
     return true;
 }
 
 bool writePictures(const Options& o, const std::vector<picture::Stroke>& strokes,
                    std::string& error) {
-    if (!o.svg.empty()) {
-        std::FILE* file = std::fopen(o.svg.c_str(), "w");
-        const std::string svg = picture::toSvg(strokes);
-        const bool written = file != nullptr && std::fputs(svg.c_str(), file) >= 0;
-        if (file == nullptr || std::fclose(file) != 0 || !written) {
-            error = "cannot write " + o.svg;
-            return false;
-        }
-    }
-    if (!o.png.empty()) {
-        picture::Raster raster(picture::FIELD_WIDTH, picture::FIELD_HEIGHT);
-        raster.draw(strokes, 1.0f, 0, 0);
-        return raster.writePng(o.png, error);
-    }
-    return true;
+    return (o.svg.empty() || picture::writeSvg(o.svg, strokes, error)) &&
+           (o.png.empty() || picture::writePng(o.png, strokes, error));
 }
 
-bool writeSheet(const std::string& path, const std::vector<std::vector<picture::Stroke>>& tiles,
-                std::string& error) {
-    const int tileWidth = static_cast<int>(picture::FIELD_WIDTH * SHEET_SCALE);
-    const int tileHeight = static_cast<int>(picture::FIELD_HEIGHT * SHEET_SCALE);
-    const int count = static_cast<int>(tiles.size());
-    const int columns = std::max(1, std::min(count, SHEET_COLUMNS));
-    const int rows = std::max(1, (count + columns - 1) / columns);
-    picture::Raster raster(columns * (tileWidth + SHEET_GAP) - SHEET_GAP,
-                           rows * (tileHeight + SHEET_GAP) - SHEET_GAP);
-    for (int i = 0; i < count; ++i) {
-        raster.draw(tiles[static_cast<std::size_t>(i)], SHEET_SCALE,
-                    (i % columns) * (tileWidth + SHEET_GAP),
-                    (i / columns) * (tileHeight + SHEET_GAP));
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) {
+    stopRequested = 1;
+}
+
+// Serves the replay until SIGINT or SIGTERM.
+int serve(const Options& o, const std::vector<host::Record>& records) {
+    std::fprintf(stderr, "felsdump: decoding %s\n", o.file.c_str());
+    const dump::Replay replay(records, o.file);
+    view::ViewServer server([&replay](const view::Params& params, view::EventSink& sink) {
+        replay.stream(params, sink);
+    });
+    std::string error;
+    if (!server.start(o.viewAddress, static_cast<std::uint16_t>(o.servePort), error)) {
+        std::fprintf(stderr, "felsdump: %s\n", error.c_str());
+        return 1;
     }
-    return raster.writePng(path, error);
+    struct sigaction action = {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::fprintf(stderr, "felsdump: replay of %s (%ld frames) on http://%s:%ld/ (Ctrl-C ends it)\n",
+                 o.file.c_str(), replay.frames(), o.viewAddress.c_str(), o.servePort);
+    while (stopRequested == 0) {
+        std::this_thread::sleep_for(STOP_LOOK_INTERVAL);
+    }
+    server.stop();
+    return 0;
 }
 
 }  // namespace
@@ -186,13 +221,22 @@ int main(int argc, char** argv) {
         }
     }
 
-    const bool pictures = !options.svg.empty() || !options.png.empty() || !options.sheet.empty();
-    if ((!options.png.empty() || !options.sheet.empty()) && !picture::pngAvailable()) {
-        std::fprintf(stderr, "felsdump: built without PNG support (libpng)\n");
-        return 1;
+    if (options.servePort != 0) {
+        return serve(options, records);
     }
+
+    const bool pictures = !options.svg.empty() || !options.png.empty() || !options.sheet.empty();
     dump::Decoder decoder;
     std::vector<std::vector<picture::Stroke>> tiles;
+    const long frames =
+        static_cast<long>(std::count_if(records.begin(), records.end(), [](const host::Record& r) {
+            return r.type == host::Record::FRAME;
+        }));
+    if (options.from >= frames) {
+        std::fprintf(stderr, "felsdump: %s: no frame %ld (the file has %ld)\n",
+                     options.file.c_str(), options.from, frames);
+        return 1;
+    }
     long index = -1;
     long chosen = 0;
     for (const host::Record& record : records) {
@@ -249,12 +293,8 @@ int main(int argc, char** argv) {
         }
         std::fputs(text.c_str(), stdout);
     }
-    if (index < options.from) {
-        std::fprintf(stderr, "felsdump: %s: no frame %ld (the file has %ld)\n",
-                     options.file.c_str(), options.from, index + 1);
-        return 1;
-    }
-    if (!options.sheet.empty() && !writeSheet(options.sheet, tiles, error)) {
+    if (!options.sheet.empty() &&
+        !picture::writeSheet(options.sheet, tiles, SHEET_COLUMNS, SHEET_SCALE, SHEET_GAP, error)) {
         std::fprintf(stderr, "felsdump: %s\n", error.c_str());
         return 1;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "displaylist.h"
 #include "gameobject.h"
@@ -76,26 +77,17 @@ std::string number(float v) {
     return text == "-0" ? "0" : text;
 }
 
-std::string jsonString(const char* text) {
-    std::string out = "\"";
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c == '"' || *c == '\\') {
-            out += '\\';
-        }
-        out += *c;
+// The same number for JSON: rounded to 3 places, whole numbers as integers, non-finite
+// values as null.
+nlohmann::ordered_json jsonNumber(float v) {
+    if (!std::isfinite(v)) {
+        return nullptr;
     }
-    return out + "\"";
-}
-
-std::string trackedJson(const ObjectManager& manager) {
-    std::string out = "[";
-    for (unsigned int i = 0; i < manager.count(); ++i) {
-        const GameObject& o = *manager[i];
-        out += (i > 0 ? ", " : "") + format("{\"tag\": %d, \"age\": %d, ", o.tag, o.age) +
-               "\"x\": " + number(o.position.x) + ", \"y\": " + number(o.position.y) +
-               ", \"vx\": " + number(o.velocity.x) + ", \"vy\": " + number(o.velocity.y) + "}";
+    const double rounded = std::round(static_cast<double>(v) * 1000) / 1000;
+    if (rounded == std::floor(rounded) && std::fabs(rounded) < 1e15) {
+        return static_cast<long long>(rounded);
     }
-    return out + "]";
+    return rounded;
 }
 
 std::string trackedText(const char* what, const ObjectManager& manager) {
@@ -247,40 +239,69 @@ std::string describeText(long index, const FramePacket& packet, const GameStatus
 }
 
 std::string describeJson(long index, const FramePacket& packet, const GameStatus& s) {
-    std::string out = format("{\"frame\": %ld, \"frameNumber\": %u, \"frameno\": %d, ", index,
-                             packet.frameNumber, s.frameno);
-    out += std::string("\"state\": ") + jsonString(ToString(s.state)) +
-           ", \"events\": " + jsonString(ToString(static_cast<GameStatus::Event>(s.events)));
-    out +=
-        format(", \"score\": %u, \"lives\": %u, \"waveCount\": %u", s.score, s.lives, s.waveCount);
-    out += std::string(", \"ship\": {\"present\": ") + (s.ship.present ? "true" : "false") +
-           ", \"x\": " + number(s.ship.sighting.x) + ", \"y\": " + number(s.ship.sighting.y) +
-           ", \"view\": [" + number(s.ship.view.x) + ", " + number(s.ship.view.y) +
-           format("], \"viewStep\": %d}", viewStep(s.ship.view));
-    out += format(", \"saucer\": {\"size\": %d, \"x\": ", s.saucer.size) +
-           number(s.saucer.sighting.x) + ", \"y\": " + number(s.saucer.sighting.y) + "}";
-    out += ", \"asteroids\": [";
+    using Json = nlohmann::ordered_json;
+    const auto xy = [](const Vector2& p) {
+        Json o;
+        o["x"] = jsonNumber(p.x);
+        o["y"] = jsonNumber(p.y);
+        return o;
+    };
+    const auto tracked = [](const ObjectManager& manager) {
+        Json list = Json::array();
+        for (unsigned int i = 0; i < manager.count(); ++i) {
+            const GameObject& o = *manager[i];
+            list.push_back({{"tag", o.tag},
+                            {"age", o.age},
+                            {"x", jsonNumber(o.position.x)},
+                            {"y", jsonNumber(o.position.y)},
+                            {"vx", jsonNumber(o.velocity.x)},
+                            {"vy", jsonNumber(o.velocity.y)}});
+        }
+        return list;
+    };
+    Json j;
+    j["frame"] = index;
+    j["frameNumber"] = packet.frameNumber;
+    j["frameno"] = s.frameno;
+    j["state"] = ToString(s.state);
+    j["events"] = ToString(static_cast<GameStatus::Event>(s.events));
+    j["score"] = s.score;
+    j["lives"] = s.lives;
+    j["waveCount"] = s.waveCount;
+    Json ship;
+    ship["present"] = s.ship.present;
+    ship.update(xy(s.ship.sighting));
+    ship["view"] = {jsonNumber(s.ship.view.x), jsonNumber(s.ship.view.y)};
+    ship["viewStep"] = viewStep(s.ship.view);
+    j["ship"] = ship;
+    Json saucer;
+    saucer["size"] = s.saucer.size;
+    saucer.update(xy(s.saucer.sighting));
+    j["saucer"] = saucer;
+    Json asteroids = Json::array();
     for (std::uint32_t i = 0; i < used(s.asteroidCount, MAX_ASTEROIDS); ++i) {
-        const Asteroid& a = s.asteroids[i];
-        out += (i > 0 ? ", " : "") + std::string("{\"x\": ") + number(a.sighting.x) +
-               ", \"y\": " + number(a.sighting.y) +
-               format(", \"shape\": %d, \"scale\": %d}", a.shape, a.scale);
+        Json a = xy(s.asteroids[i].sighting);
+        a["shape"] = s.asteroids[i].shape;
+        a["scale"] = s.asteroids[i].scale;
+        asteroids.push_back(a);
     }
-    out += "], \"shots\": [";
+    j["asteroids"] = asteroids;
+    Json shots = Json::array();
     for (std::uint32_t i = 0; i < used(s.shotCount, MAX_SHOTS); ++i) {
-        out += (i > 0 ? ", " : "") + std::string("{\"x\": ") + number(s.shots[i].sighting.x) +
-               ", \"y\": " + number(s.shots[i].sighting.y) + "}";
+        shots.push_back(xy(s.shots[i].sighting));
     }
-    out += "], \"explosions\": [";
+    j["shots"] = shots;
+    Json explosions = Json::array();
     for (std::uint32_t i = 0; i < used(s.explosionCount, MAX_EXPLOSIONS); ++i) {
-        const Explosion& e = s.explosions[i];
-        out += (i > 0 ? ", " : "") + std::string("{\"x\": ") + number(e.sighting.x) +
-               ", \"y\": " + number(e.sighting.y) +
-               format(", \"pattern\": %d, \"scale\": %d}", e.pattern, e.scale);
+        Json e = xy(s.explosions[i].sighting);
+        e["pattern"] = s.explosions[i].pattern;
+        e["scale"] = s.explosions[i].scale;
+        explosions.push_back(e);
     }
-    out += "], \"tracked\": {\"asteroids\": " + trackedJson(s.asteroidManager) +
-           ", \"shots\": " + trackedJson(s.shotManager) + "}}\n";
-    return out;
+    j["explosions"] = explosions;
+    j["tracked"] = {{"asteroids", tracked(s.asteroidManager)}, {"shots", tracked(s.shotManager)}};
+    // Strings the decoder read off a frame are the game's characters; replace anything else.
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace dump

@@ -1,6 +1,7 @@
 // One game in this process, and its result as JSON for the process that asked for it.
 #include "arenagame.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "arenaplayers.h"
@@ -16,6 +17,21 @@ const double SECONDS_PER_FRAME = 0.05;  // about six times the run loop's pace o
 const double NO_FRAME_LIMIT_SECONDS = 24 * 3600;
 
 std::string playerError;
+std::vector<double> turnMicroseconds;
+
+TurnTimes turnTimesOf(std::vector<double> times) {
+    TurnTimes t;
+    t.count = static_cast<int>(times.size());
+    if (times.empty()) {
+        return t;
+    }
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    t.median = times[n / 2];
+    t.p99 = times[std::min(n - 1, n * 99 / 100)];
+    t.worst = times.back();
+    return t;
+}
 
 }  // namespace
 
@@ -23,6 +39,10 @@ void notePlayerError(const std::string& message) {
     if (playerError.empty()) {
         playerError = message;
     }
+}
+
+void noteTurnTime(double microseconds) {
+    turnMicroseconds.push_back(microseconds);
 }
 
 double defaultTimeLimit(int frames) {
@@ -58,6 +78,7 @@ GameResult playGame(const GameSetup& setup, InterfacePlayer& player) {
     char count[] = "-n1";
     char* argv[] = {program, address, count, nullptr};
     playerError.clear();
+    turnMicroseconds.clear();
     const int code = playOnCommandLine(player, 3, argv);
     link.uninstall();
 
@@ -69,6 +90,7 @@ GameResult playGame(const GameSetup& setup, InterfacePlayer& player) {
     result.record = game.history.empty() ? game.record : game.history.back();
     result.scoreTrace = link.scoreTrace();
     result.virtualSeconds = link.now();
+    result.turnTimes = turnTimesOf(turnMicroseconds);
     if (!link.stopReason().empty()) {
         result.error = link.stopReason();
     } else if (!playerError.empty()) {
@@ -104,6 +126,11 @@ std::string resultToJson(const GameResult& r) {
         {"error", r.error},
         {"virtualSeconds", r.virtualSeconds},
         {"scoreTrace", r.scoreTrace},
+        {"turnTimes",
+         {{"count", r.turnTimes.count},
+          {"medianUs", r.turnTimes.median},
+          {"p99Us", r.turnTimes.p99},
+          {"worstUs", r.turnTimes.worst}}},
     };
     return j.dump();
 }
@@ -135,6 +162,11 @@ bool resultFromJson(const std::string& text, GameResult& r) {
         r.error = j.at("error").get<std::string>();
         r.virtualSeconds = j.at("virtualSeconds").get<double>();
         r.scoreTrace = j.at("scoreTrace").get<std::vector<std::uint64_t>>();
+        const nlohmann::json& t = j.at("turnTimes");
+        r.turnTimes.count = t.at("count").get<int>();
+        r.turnTimes.median = t.at("medianUs").get<double>();
+        r.turnTimes.p99 = t.at("p99Us").get<double>();
+        r.turnTimes.worst = t.at("worstUs").get<double>();
     } catch (const nlohmann::json::exception&) {
         return false;
     }

@@ -25,6 +25,14 @@ struct GameSetup {
     int traceFrames = DEFAULT_TRACE_FRAMES;  // the score is sampled every this many frames
 };
 
+// How long the player's turns took, in microseconds of the real clock.
+struct TurnTimes {
+    int count = 0;
+    double median = 0;
+    double p99 = 0;
+    double worst = 0;
+};
+
 struct GameResult {
     std::string player;
     std::uint64_t seed = 0;
@@ -33,6 +41,7 @@ struct GameResult {
     std::string error;  // why it failed
     std::vector<std::uint64_t> scoreTrace;
     double virtualSeconds = 0;
+    TurnTimes turnTimes;
 };
 
 // The default bound of virtual time for a game of that many frames.
@@ -44,8 +53,9 @@ GameResult playGame(const GameSetup& setup);
 // Plays the game with the given player; the setup's name goes into the result.
 GameResult playGame(const GameSetup& setup, InterfacePlayer& player);
 
-// Called by the arena's player guard when a player's call throws.
+// Called by the arena's player guard when a player's call throws, and after each turn.
 void notePlayerError(const std::string& message);
+void noteTurnTime(double microseconds);
 
 // A result as one line of JSON, and back; false when the text is no result.
 std::string resultToJson(const GameResult& result);

@@ -3,6 +3,7 @@
 #include "arenaplayers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <string>
 
@@ -18,6 +19,8 @@ namespace {
 
 const char* const USAGE_TEXT = "felsarena\n";
 
+using Clock = std::chrono::steady_clock;
+
 // Passes every call on and remembers the first exception a call threw, then throws it on:
 // the run loop decides what a throwing player costs, the arena marks the game failed.
 class GuardedPlayer : public InterfacePlayer {
@@ -27,8 +30,11 @@ public:
     void Prepare(GameStatus const& status) override {
         guard([&] { inner_.Prepare(status); });
     }
+    // Timed with the real clock: the virtual one stands still while the player thinks.
     void MakeTurn(GameStatus& status, KeysPacket& keys) override {
+        const Clock::time_point start = Clock::now();
         guard([&] { inner_.MakeTurn(status, keys); });
+        noteTurnTime(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     void Abort(GameStatus const& status) override {
         guard([&] { inner_.Abort(status); });

@@ -85,6 +85,20 @@ void pairedScores(const std::vector<GameResult>& results, const std::string& a,
     }
 }
 
+// Over games: the median of their medians, the highest 99th percentile, the worst turn.
+TurnTimes overallTurnTimes(const std::vector<const GameResult*>& games) {
+    TurnTimes t;
+    std::vector<double> medians;
+    for (const GameResult* r : games) {
+        t.count += r->turnTimes.count;
+        medians.push_back(r->turnTimes.median);
+        t.p99 = std::max(t.p99, r->turnTimes.p99);
+        t.worst = std::max(t.worst, r->turnTimes.worst);
+    }
+    t.median = summarize(medians).median;
+    return t;
+}
+
 nlohmann::json summaryJson(const Summary& s) {
     return {{"count", s.count}, {"mean", s.mean}, {"median", s.median},         {"sd", s.sd},
             {"min", s.min},     {"max", s.max},   {"ci95", {s.ciLow, s.ciHigh}}};
@@ -140,6 +154,14 @@ std::string reportText(const ArenaOptions& options, std::vector<GameResult> resu
             out += "\n";
         }
     }
+    for (const std::string& player : options.players) {
+        const TurnTimes t = overallTurnTimes(gamesOf(results, player, true));
+        std::snprintf(line, sizeof line,
+                      "%s's turns (real clock, %d in all): median of the games' medians %.1f us, "
+                      "highest 99th percentile %.1f us, worst %.1f us\n",
+                      player.c_str(), t.count, t.median, t.p99, t.worst);
+        out += (&player == &options.players.front() ? "\n" : "") + std::string(line);
+    }
     if (options.players.size() == 2) {
         std::vector<double> first;
         std::vector<double> second;
@@ -171,6 +193,9 @@ std::string reportJson(const ArenaOptions& options, std::vector<GameResult> resu
             {"failed", gamesOf(results, player, false).size() - finished.size()},
             {"score", summaryJson(summarize(scores(finished)))},
         };
+        const TurnTimes t = overallTurnTimes(finished);
+        players[player]["turnTimes"] = {
+            {"count", t.count}, {"medianUs", t.median}, {"p99Us", t.p99}, {"worstUs", t.worst}};
     }
     nlohmann::json j = {
         {"players", options.players},

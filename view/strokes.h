@@ -1,0 +1,51 @@
+// A frame as the vector generator would draw it: the display list walked into line
+// segments with position, scale and brightness (the game's pictures drawn from simple
+// shapes of our own, letters and digits from a font's outlines), and the decoder's objects
+// as marks over it. The pictures of felsdump and the browser view both draw these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "connection.h"
+#include "gamestatus.h"
+
+namespace picture {
+
+// The field drawn: x 0..1023, y 128..895 (y grows upwards on the screen).
+const int FIELD_WIDTH = 1024;
+const int FIELD_HEIGHT = 768;
+const int FIELD_BOTTOM = 128;
+const int FIELD_TOP = FIELD_BOTTOM + FIELD_HEIGHT - 1;  // 895: the top row of the field
+const int MAX_BRIGHTNESS = 15;
+
+// A line in screen units; a zero-length one is a dot.
+struct Stroke {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int brightness = 0;    // 1 to 15
+    bool overlay = false;  // the decoder's view, drawn in another colour
+};
+
+// The strokes of the display list from word 1 to the first HALT or JMPL.
+std::vector<Stroke> drawFrame(const FramePacket& packet);
+
+// What the overlay draws of a decoded frame, kept small so a whole recording's worth fits
+// in memory: circles around the decoded asteroids, saucer and ship, crosses on the shots,
+// and each tracked object's velocity (ten frames of it) as a line.
+struct OverlayMark {
+    enum Kind : std::uint8_t { CIRCLE, CROSS, LINE };
+    Kind kind = CIRCLE;
+    float x = 0, y = 0;  // centre, or a line's start
+    float a = 0, b = 0;  // CIRCLE: radius in a; LINE: the end
+};
+std::vector<OverlayMark> overlayMarks(const GameStatus& status);
+void addOverlay(const std::vector<OverlayMark>& marks, std::vector<Stroke>& strokes);
+// Both in one.
+void addOverlay(const GameStatus& status, std::vector<Stroke>& strokes);
+
+// A label (letters, digits, blanks) in the bottom-left corner of the field, in the overlay
+// colour and large enough to read on a contact sheet.
+void addLabel(const std::string& text, std::vector<Stroke>& strokes);
+
+}  // namespace picture
