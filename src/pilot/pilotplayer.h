@@ -6,7 +6,7 @@
 #include "pilotmodel.h"
 #include "pilotplan.h"
 
-class PilotPlayer : public InterfacePlayer {
+class PilotPlayer final : public InterfacePlayer {
 public:
     void Prepare(GameStatus const& status) override;
     void MakeTurn(GameStatus& status, KeysPacket& keys) override;
