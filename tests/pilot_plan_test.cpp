@@ -207,7 +207,7 @@ TEST(PilotPlayer, PlaysAGameWithoutLosingAShip) {
     ASSERT_FALSE(game.host().history.empty());
     const host::GameRecord& record = game.host().history.back();
     EXPECT_EQ(0, record.shipsLost);
-    // The design's player makes about 7 000 points in these frames.
+    // felsbot's player makes about 7 000 points in these frames.
     EXPECT_GT(record.score, 12000u);
     EXPECT_GT(record.hits * 10, record.shotsFired * 9);
 }
