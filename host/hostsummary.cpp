@@ -33,24 +33,28 @@ std::string summaryText(const HostOptions& options, const std::vector<GameRecord
     return out;
 }
 
+nlohmann::ordered_json gameJson(std::uint64_t seed, const GameRecord& g) {
+    return {{"game", g.number},
+            {"seed", seed},
+            {"gameSeed", g.seed},
+            {"score", g.score},
+            {"frames", g.frames},
+            {"shipsLost", g.shipsLost},
+            {"waves", g.waves},
+            {"saucersDestroyed", g.saucersDestroyed},
+            {"asteroidsDestroyed", g.asteroidsDestroyed},
+            {"shotsFired", g.shotsFired},
+            {"hits", g.hits},
+            {"hyperspaceJumps", g.hyperspaceJumps},
+            {"ended", g.ended},
+            {"initials", g.initials}};
+}
+
 std::string summaryJson(const HostOptions& options, const std::vector<GameRecord>& games) {
     using Json = nlohmann::ordered_json;
     Json list = Json::array();
     for (const GameRecord& g : games) {
-        list.push_back({{"game", g.number},
-                        {"seed", options.seed},
-                        {"gameSeed", g.seed},
-                        {"score", g.score},
-                        {"frames", g.frames},
-                        {"shipsLost", g.shipsLost},
-                        {"waves", g.waves},
-                        {"saucersDestroyed", g.saucersDestroyed},
-                        {"asteroidsDestroyed", g.asteroidsDestroyed},
-                        {"shotsFired", g.shotsFired},
-                        {"hits", g.hits},
-                        {"hyperspaceJumps", g.hyperspaceJumps},
-                        {"ended", g.ended},
-                        {"initials", g.initials}});
+        list.push_back(gameJson(options.seed, g));
     }
     const Json summary = {{"seed", options.seed},
                           {"lockstep", options.lockstep},

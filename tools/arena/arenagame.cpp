@@ -6,6 +6,7 @@
 
 #include "arenaplayers.h"
 #include "hostoptions.h"
+#include "hostsummary.h"
 #include "virtuallink.h"
 
 namespace arena {
@@ -105,23 +106,10 @@ GameResult playGame(const GameSetup& setup, InterfacePlayer& player) {
 }
 
 std::string resultToJson(const GameResult& r) {
-    const host::GameRecord& g = r.record;
-    const nlohmann::json j = {
-        {"player", r.player},
-        {"seed", r.seed},
-        {"game", g.number},
-        {"gameSeed", g.seed},
-        {"score", g.score},
-        {"frames", g.frames},
-        {"shipsLost", g.shipsLost},
-        {"waves", g.waves},
-        {"saucersDestroyed", g.saucersDestroyed},
-        {"asteroidsDestroyed", g.asteroidsDestroyed},
-        {"shotsFired", g.shotsFired},
-        {"hits", g.hits},
-        {"hyperspaceJumps", g.hyperspaceJumps},
-        {"ended", g.ended},
-        {"initials", g.initials},
+    // The host's summary fields of the game, then the arena's own.
+    nlohmann::ordered_json j = {{"player", r.player}};
+    j.update(host::gameJson(r.seed, r.record));
+    const nlohmann::ordered_json own = {
         {"failed", r.failed},
         {"error", r.error},
         {"virtualSeconds", r.virtualSeconds},
@@ -132,6 +120,7 @@ std::string resultToJson(const GameResult& r) {
           {"p99Us", r.turnTimes.p99},
           {"worstUs", r.turnTimes.worst}}},
     };
+    j.update(own);
     return j.dump();
 }
 
