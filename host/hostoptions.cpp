@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "optionreader.h"
+
 namespace host {
 
 namespace {
@@ -57,27 +59,11 @@ std::string hostUsage() {
 }
 
 bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        std::string value;
-        bool hasValue = false;
-        const std::size_t equals = name.find('=');
-        if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-            hasValue = true;
-        }
-        auto takeValue = [&]() {
-            if (hasValue) {
-                return true;
-            }
-            if (i + 1 >= argc) {
-                error = "option " + name + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-            return true;
-        };
+    OptionReader reader(argc, argv);
+    while (reader.next()) {
+        const std::string& name = reader.name();
+        const std::string& value = reader.value();
+        auto takeValue = [&]() { return reader.takeValue(error); };
         auto number = [&](long long low, long long high, long long& out) {
             if (!takeValue()) {
                 return false;
