@@ -1,5 +1,5 @@
-// Whole games of the bot in the arena: the run loop, the player and the host's game in one
-// process on the virtual clock, timed over a whole 18000-frame game.
+// Whole games of the bot and of the pilot in the arena: the run loop, the player and the host's
+// game in one process on the virtual clock, timed over a whole 18000-frame game.
 #include <benchmark/benchmark.h>
 
 #include "arenagame.h"
@@ -10,14 +10,14 @@ namespace {
 const int GAME_FRAMES = 18000;
 const int GAME_SEED = 1;
 
-void ArenaGame(benchmark::State& state) {
+void ArenaGame(benchmark::State& state, const char* player) {
     arena::GameSetup setup;
-    setup.player = "bot";
+    setup.player = player;
     setup.seed = GAME_SEED;
     setup.frames = GAME_FRAMES;
     double frames = 0;
     for (auto _ : state) {
-        // The player's globals start each game as in a process of its own.
+        // The bot's globals start each game as in a process of its own.
         ResetPlayerGlobals();
         const arena::GameResult result = arena::playGame(setup);
         if (result.failed) {
@@ -28,6 +28,13 @@ void ArenaGame(benchmark::State& state) {
     }
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
 }
-BENCHMARK(ArenaGame)->Name("ArenaGame/bot")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(ArenaGame, bot, "bot")
+    ->Name("ArenaGame/bot")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(ArenaGame, pilot, "pilot")
+    ->Name("ArenaGame/pilot")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <exception>
 #include <vector>
 
-#include "arenagame.h"
 #include "displaylist.h"
 #include "frames.h"
 #include "hostdisplay.h"
@@ -151,24 +150,6 @@ void PilotGameTurns(benchmark::State& state) {
     }
 }
 
-// Whole games of the pilot in the arena, as for the bot.
-void ArenaPilotGame(benchmark::State& state) {
-    arena::GameSetup setup;
-    setup.player = "pilot";
-    setup.seed = GAME_SEED;
-    setup.frames = GAME_FRAMES;
-    double frames = 0;
-    for (auto _ : state) {
-        const arena::GameResult result = arena::playGame(setup);
-        if (result.failed) {
-            state.SkipWithError(result.error.c_str());
-            return;
-        }
-        frames += result.record.frames;
-    }
-    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-}
-
 }  // namespace
 
 BENCHMARK(PilotTurn)->Name("PilotTurn/busy")->UseManualTime();
@@ -177,4 +158,3 @@ BENCHMARK(PilotGameTurns)
     ->Name("PilotGameTurns/18000")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(ArenaPilotGame)->Name("ArenaGame/pilot")->Unit(benchmark::kMillisecond)->MinTime(1.0);
