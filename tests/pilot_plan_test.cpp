@@ -147,6 +147,56 @@ TEST(PilotPlan, EscapesAShotItCannotStopAndJumpsOnlyAtTheLast) {
     EXPECT_EQ(keys::HYPERSPACE, late.keys);
 }
 
+TEST(PilotPlan, TakesFirstTheTargetThatLeavesItFacingTheNext) {
+    // Two rocks as near as each other, 7 turn steps to either side of the nose, and a third
+    // beyond the left one: left first, then on to the third, beats right and all the way back.
+    auto rockAt = [](int id, int direction) {
+        const int distance = 1600;
+        return ExactRock(id, SIZE_LARGE, SHIP_START_X + Cosine(direction) * distance / 127,
+                         SHIP_START_Y + Sine(direction) * distance / 127, 0, 0);
+    };
+    PilotModel model = ShipAlone(DIRECTION_UP);
+    model.rocks.push_back(rockAt(1, DIRECTION_UP - 21));
+    model.rocks.push_back(rockAt(2, DIRECTION_UP + 21));
+    model.rocks.push_back(rockAt(3, DIRECTION_UP + 45));
+    Planner planner;
+    const PlanChoice choice = planner.decide(model);
+    EXPECT_EQ(keys::LEFT, choice.keys);
+    EXPECT_EQ(2, choice.targetId);
+    // Weighing no follow-up, the tie goes to the right.
+    Planner greedy;
+    greedy.weights.lookaheadTargets = 1;
+    EXPECT_EQ(keys::RIGHT, greedy.decide(model).keys);
+}
+
+TEST(PilotPlan, WithNothingToAimAtMakesItsWayBackToTheCentre) {
+    struct Case {
+        int dx, dy;     // from the centre
+        int direction;  // the nose
+        std::uint8_t keys;
+    };
+    const Case cases[] = {
+        {-3000, 0, DIRECTION_RIGHT, keys::THRUST},  // nose towards the centre: thrust
+        {3000, 0, DIRECTION_RIGHT, keys::LEFT},     // nose away: turn (either way is a half turn)
+        {0, -3000, DIRECTION_RIGHT, keys::LEFT},    // centre above: the quarter turn left
+        {0, 3000, DIRECTION_RIGHT, keys::RIGHT},
+        {-1500, 1200, DIRECTION_RIGHT, 0},  // near enough: left to drift
+    };
+    for (const Case& c : cases) {
+        PilotModel model = ShipAlone(c.direction);
+        model.ship.x = SHIP_START_X + c.dx;
+        model.ship.y = SHIP_START_Y + c.dy;
+        Planner planner;
+        EXPECT_EQ(c.keys, planner.decide(model).keys) << c.dx << " " << c.dy;
+    }
+    // Already on its way at the speed it wants: it coasts.
+    PilotModel moving = ShipAlone(DIRECTION_RIGHT);
+    moving.ship.x = SHIP_START_X - 3000;
+    moving.ship.vx = 1536;
+    Planner planner;
+    EXPECT_EQ(0, planner.decide(moving).keys);
+}
+
 TEST(PilotPredict, FiresOnPressEdgesIntoFourSlots) {
     // Fire held in every frame gives one shot; pressed every other frame, four and no more.
     struct Case {

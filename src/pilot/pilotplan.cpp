@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace pilot {
 
@@ -16,6 +17,14 @@ const int DODGE_HORIZON = 50;  // a threat further off than this is left to late
 const int DODGE_MARGIN = 24;   // frames an escape must stay clear after the threat
 const int ESCAPE_TURNS[] = {0, 4, 8, 12, 16, 21, 26, 32, 37, 42};
 const int ESCAPE_THRUSTS[] = {6, 12, 20, 30};
+const int NO_TARGET = -2;  // a shot result or skipped target: none
+const int MAX_LOOKAHEAD_TARGETS = 16;
+const int MAX_FOLLOW_EVALUATIONS = 256;  // shots weighed for the follow-ups in one turn
+// No follow-up shot costs less than its frame from now minus this (the saucer's bonus and the
+// sizes'; a threat's bonus is larger, but then the threat decides anyway).
+const int FOLLOW_BONUS_BOUND = 50;
+const int HOME_SLACK = 256;  // 8.8: a velocity this close to the wanted one will do
+const int HOME_AIM = 4;      // direction units: near enough the nose to thrust
 
 struct Layout {
     int base = 0;  // frame of index 0
@@ -31,6 +40,7 @@ struct Layout {
     int saucerBonus = 0;
     int claimFrame[MAX_ROCKS];  // frame a shot in flight takes the rock; NO_HIT if none
     int saucerClaimFrame = 0;
+    ShipState ship[HORIZON];  // the ship coasting: after the frame of each index
     int enemyCount = 0;
     int ex[HORIZON][ENEMY_SHOT_SLOTS];
     int ey[HORIZON][ENEMY_SHOT_SLOTS];
@@ -38,22 +48,23 @@ struct Layout {
 };
 
 struct ShotResult {
-    int target = -2;  // rock index, -1 the saucer, -2 nothing
+    int target = NO_TARGET;  // rock index, -1 the saucer, or none
     int hitFrame = NO_HIT;
     int fireFrame = 0;
 };
 
-// The first target a shot leaving in `fireFrame` with `direction` hits.
+// The first target but `skip` (a rock index, -1 the saucer) that a shot leaving in
+// `fireFrame` with `direction` hits.
 ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, int fireFrame,
-                    int life) {
+                    int life, int skip = NO_TARGET) {
     ShotResult result;
     result.fireFrame = fireFrame;
-    // The shot starts from where the ship was in the frame before it leaves.
-    const int before = fireFrame - 1 - layout.base;
-    const int shipX = Wrap(ship.x + Asr(ship.vx, 8) * before, FIELD_X);
-    const int shipY = Wrap(ship.y + Asr(ship.vy, 8) * before, FIELD_Y);
+    // The shot starts from where the ship was in the frame before it leaves, with the
+    // velocity it had then: the ship coasts, slowed by friction, until then.
+    const int before = std::min(fireFrame - 1 - layout.base, HORIZON - 1);
+    const ShipState& at = before >= 0 ? layout.ship[before] : ship;
     const ShotStart start =
-        FireFrom(shipX, shipY, Asr(ship.vx, 8), Asr(ship.vy, 8), direction & (DIRECTIONS - 1));
+        FireFrom(at.x, at.y, Asr(at.vx, 8), Asr(at.vy, 8), direction & (DIRECTIONS - 1));
     int x = start.x;
     int y = start.y;
     for (int t = 0; t < life; ++t) {
@@ -65,7 +76,8 @@ ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, 
         if (i >= HORIZON) {
             break;
         }
-        if (layout.saucer[i] && Hits(x, y, layout.sx[i], layout.sy[i], layout.saucerValue)) {
+        if (layout.saucer[i] && skip != -1 &&
+            Hits(x, y, layout.sx[i], layout.sy[i], layout.saucerValue)) {
             result.target = -1;
             result.hitFrame = fireFrame + t;
             return result;
@@ -76,7 +88,7 @@ ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, 
             // A rock not known exactly counts as hit only where every course it may have
             // meets the shot: its reach shrinks by half the spread of its position.
             const int reach = layout.value[r] - ((layout.spread[r] * (i + 1)) >> 2);
-            if (layout.usable[r] && reach > 0 && Hits(x, y, rx[r], ry[r], reach)) {
+            if (layout.usable[r] && r != skip && reach > 0 && Hits(x, y, rx[r], ry[r], reach)) {
                 result.target = r;
                 result.hitFrame = fireFrame + t;
                 return result;
@@ -122,6 +134,37 @@ int ShipHitFrame(const Layout& layout, ShipState ship, int thrustParity, const s
         }
     }
     return NO_HIT;
+}
+
+// Keys that bring the ship's velocity towards one that carries it, coasting, back to the
+// centre: the wanted velocity (8.8) is the distance in internal units, about what friction
+// takes away before the ship stops. It thrusts only along its nose.
+std::uint8_t HomeKeys(const ShipState& ship, int radius, int speed) {
+    const int dx = WrapDelta(SHIP_START_X, ship.x, FIELD_X);
+    const int dy = WrapDelta(SHIP_START_Y, ship.y, FIELD_Y);
+    if (std::abs(dx) <= radius && std::abs(dy) <= radius) {
+        return 0;
+    }
+    const int ex = std::max(-speed, std::min(speed, dx)) - ship.vx;
+    const int ey = std::max(-speed, std::min(speed, dy)) - ship.vy;
+    if (std::abs(ex) < HOME_SLACK && std::abs(ey) < HOME_SLACK) {
+        return 0;
+    }
+    int bestDirection = 0;
+    long bestDot = LONG_MIN;
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        const long dot = static_cast<long>(Cosine(d)) * ex + static_cast<long>(Sine(d)) * ey;
+        if (dot > bestDot) {
+            bestDot = dot;
+            bestDirection = d;
+        }
+    }
+    const int diff =
+        ((bestDirection - ship.direction + DIRECTIONS / 2) & (DIRECTIONS - 1)) - DIRECTIONS / 2;
+    if (std::abs(diff) <= HOME_AIM) {
+        return keys::THRUST;
+    }
+    return diff > 0 ? keys::LEFT : keys::RIGHT;
 }
 
 }  // namespace
@@ -227,6 +270,18 @@ PlanChoice Planner::decide(const PilotModel& model) {
         }
     }
 
+    {
+        ShipState coast = committed.ship;
+        for (int i = 0; i < HORIZON; ++i) {
+            layout.ship[i] = coast;
+            if (((layout.base + i + 1) & 1) == committed.thrustParity) {
+                StepShipVelocity(coast, false);
+            }
+            coast.x = Wrap(coast.x + Asr(coast.vx, 8), FIELD_X);
+            coast.y = Wrap(coast.y + Asr(coast.vy, 8), FIELD_Y);
+        }
+    }
+
     layout.enemyCount = 0;
     for (const ShotState& e : committed.enemyShots) {
         if (!e.used) {
@@ -261,10 +316,16 @@ PlanChoice Planner::decide(const PilotModel& model) {
         return cost;
     };
 
-    int bestCost = NO_HIT;
-    int bestSign = 0;
-    int bestK = 0;
-    ShotResult best;
+    // Every turn that brings a shot onto a target, with the frame it hits.
+    struct Candidate {
+        int cost = 0;
+        int k = 0;
+        int sign = 0;
+        int direction = 0;
+        ShotResult r;
+    };
+    Candidate candidates[2 * MAX_TURN_FRAMES + 2];
+    int candidateCount = 0;
     for (int k = 0; k <= MAX_TURN_FRAMES; ++k) {
         for (int sign = -1; sign <= 1; sign += 2) {
             if (k == 0 && sign > 0) {
@@ -277,29 +338,79 @@ PlanChoice Planner::decide(const PilotModel& model) {
             const int direction = ship.direction + sign * ROTATION_STEP * k;
             // Where nothing is hit at once, the target may still move into the line.
             ShotResult r = Evaluate(layout, ship, direction, fireFrame, life);
-            for (int wait = 2; r.target == -2 && wait <= weights.waitFrames; wait += 2) {
+            for (int wait = 2; r.target == NO_TARGET && wait <= weights.waitFrames; wait += 2) {
                 r = Evaluate(layout, ship, direction, fireFrame + wait, life);
             }
-            if (r.target == -2) {
+            if (r.target == NO_TARGET) {
                 continue;
             }
             int cost = costOf(r);
             if (k > 0 && lastSign_ != 0 && sign != lastSign_) {
                 cost += weights.reversal;
             }
-            if (cost < bestCost) {
-                bestCost = cost;
-                bestSign = k == 0 ? 0 : sign;
-                bestK = k;
-                best = r;
+            candidates[candidateCount++] = Candidate{cost, k, k == 0 ? 0 : sign, direction, r};
+        }
+    }
+    // Stable: of equal costs the shorter turn, and the right turn, come first.
+    std::stable_sort(candidates, candidates + candidateCount,
+                     [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+
+    // The best turn for each of the nearest targets, weighed with the best shot that can
+    // follow it from where that turn leaves the nose: a target that leaves the ship facing
+    // the next one comes first.
+    int bestCost = NO_HIT;
+    int bestSign = 0;
+    int bestK = 0;
+    ShotResult best;
+    int looked[MAX_LOOKAHEAD_TARGETS];
+    int lookedCount = 0;
+    int bestFollowSign = 0;  // the turn the best follow-up starts with; 0 straight on
+    int evaluations = 0;
+    const int lookahead = std::min(weights.lookaheadTargets, MAX_LOOKAHEAD_TARGETS);
+    for (int c = 0; c < candidateCount && lookedCount < lookahead; ++c) {
+        const Candidate& a = candidates[c];
+        if (std::find(looked, looked + lookedCount, a.r.target) != looked + lookedCount) {
+            continue;
+        }
+        looked[lookedCount++] = a.r.target;
+        int follow = weights.noFollowCost;
+        int followSign = 0;
+        // The follow-up needs a second slot: one free already, or the first shot's own.
+        const int slotNext = std::min(slotFree[1], a.r.hitFrame + 1);
+        const int fa = a.r.fireFrame;
+        for (int k2 = 0; k2 <= MAX_TURN_FRAMES && lookahead > 1; ++k2) {
+            // Fire needs a release between presses: the next shot two frames on at the soonest.
+            const int f2 = std::max(fa + std::max(k2, 2), slotNext);
+            if (f2 - now - FOLLOW_BONUS_BOUND >= follow || evaluations >= MAX_FOLLOW_EVALUATIONS) {
+                break;
             }
+            for (int sign = -1; sign <= 1; sign += 2) {
+                if (k2 == 0 && sign > 0) {
+                    continue;
+                }
+                ++evaluations;
+                const ShotResult r2 = Evaluate(
+                    layout, ship, a.direction + sign * ROTATION_STEP * k2, f2, life, a.r.target);
+                if (r2.target != NO_TARGET && costOf(r2) < follow) {
+                    follow = costOf(r2);
+                    followSign = k2 == 0 ? 0 : sign;
+                }
+            }
+        }
+        const int total = a.cost + follow * weights.followPercent / 100;
+        if (total < bestCost) {
+            bestCost = total;
+            bestSign = a.sign;
+            bestK = a.k;
+            best = a.r;
+            bestFollowSign = followSign;
         }
     }
 
     // A threat that no shot removes in time: the cheapest turn-and-thrust that escapes.
     std::uint8_t escape[MAX_TURN_FRAMES + 40] = {};
     bool escaping = false;
-    const bool shotSaves = choice.threatFrame >= 0 && best.target != -2 &&
+    const bool shotSaves = choice.threatFrame >= 0 && best.target != NO_TARGET &&
                            best.hitFrame < choice.threatFrame &&
                            ((best.target == -1 && threatRock == HIT_BY_SAUCER) ||
                             (best.target >= 0 && best.target == threatRock));
@@ -341,15 +452,26 @@ PlanChoice Planner::decide(const PilotModel& model) {
         bestK = bestSign != 0 ? 1 : 0;
     } else if (bestK > 0) {
         keysOut |= bestSign > 0 ? keys::LEFT : keys::RIGHT;
+    } else if (bestFollowSign != 0) {
+        // The shot leaves now: the nose may already start towards the next target.
+        keysOut |= bestFollowSign > 0 ? keys::LEFT : keys::RIGHT;
     }
     lastSign_ = bestK > 0 ? bestSign : lastSign_;
 
     // Fire in `first` when a slot is free, the press rule allows it and the shot hits.
-    const int turnNow = bestK > 0 ? bestSign * ROTATION_STEP : 0;
+    int turnNow = bestK > 0                          ? bestSign * ROTATION_STEP
+                  : !escaping && bestFollowSign != 0 ? bestFollowSign * ROTATION_STEP
+                                                     : 0;
     bool fires = false;
     if (firstFree <= first && !fireHeld) {
-        const ShotResult r = Evaluate(layout, ship, ship.direction + turnNow, first, life);
-        if (r.target != -2 &&
+        ShotResult r = Evaluate(layout, ship, ship.direction + turnNow, first, life);
+        if (bestK == 0 && turnNow != 0 && r.target != best.target) {
+            // Turning early would lose the shot: it leaves straight, and the turn waits.
+            turnNow = 0;
+            keysOut &= static_cast<std::uint8_t>(~(keys::LEFT | keys::RIGHT));
+            r = Evaluate(layout, ship, ship.direction, first, life);
+        }
+        if (r.target != NO_TARGET &&
             (r.hitFrame - first <= weights.opportunity || r.target == best.target ||
              (bestK <= 1 && r.hitFrame == best.hitFrame))) {
             fires = true;
@@ -360,9 +482,17 @@ PlanChoice Planner::decide(const PilotModel& model) {
     }
     if (fires) {
         keysOut |= keys::FIRE;
-    } else if (best.target != -2) {
+    } else if (best.target != NO_TARGET) {
         choice.hitFrame = best.hitFrame;
         choice.targetId = best.target == -1 ? TARGET_SAUCER : committed.rocks[best.target].id;
+    }
+
+    // Nothing to aim at and nothing coming: the ship makes its way back towards the centre,
+    // the place furthest from where new waves and saucers enter, where it was seen to lose
+    // the fewest ships.
+    if (weights.homeRadius > 0 && !escaping && !fires && best.target == NO_TARGET &&
+        choice.threatFrame < 0) {
+        keysOut = HomeKeys(ship, weights.homeRadius, weights.homeSpeed);
     }
 
     // The last resort: the ship is hit in `first` unless it leaves.

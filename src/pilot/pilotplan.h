@@ -1,8 +1,10 @@
 // The plan: from the model, the keys of the next frame the game will take. It weighs every
-// rotation that brings the ship onto a target and the frame its shot would leave, simulates
-// each shot in flight to its end (so no two shots go for one target), fires whenever a free
-// slot, the press rule and a hit allow, puts the saucer and anything on course for the ship
-// first, and jumps into hyperspace only when nothing else saves the ship.
+// rotation that brings the ship onto a target and the frame its shot would leave, together
+// with the best shot that can follow from there; simulates each shot in flight to its end (so
+// no two shots go for one target); fires whenever a free slot, the press rule and a hit
+// allow; puts the saucer and anything on course for the ship first; brings the ship back
+// towards the centre when there is nothing to aim at; and jumps into hyperspace only when
+// nothing else saves the ship.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +33,13 @@ struct PlanWeights {
     int reversal = 0;                    // charged for turning the other way than last turn
     int opportunity = SHOT_LIFE_MAX;     // a shot on the way is taken if it hits this soon
     int sizeBonus[5] = {0, 3, 1, 0, 0};  // by size code (1 small, 2 medium, 4 large)
-    int flightPercent = -60;  // the part of a shot's flight time added to its cost, in percent
-    int waitFrames = 0;       // a shot may wait this long on its direction for its target
+    int flightPercent = -60;   // the part of a shot's flight time added to its cost, in percent
+    int waitFrames = 0;        // a shot may wait this long on its direction for its target
+    int lookaheadTargets = 4;  // the nearest targets weighed with the shot that can follow
+    int followPercent = 100;   // the part of the follow-up shot's cost added
+    int noFollowCost = 2 * SHOT_LIFE_MAX;  // the follow-up's cost where no shot can follow
+    int homeRadius = 2000;  // internal units from the centre the ship is left to drift (0: never)
+    int homeSpeed = 1536;   // 8.8: the fastest it makes its way home
 };
 
 class Planner {
