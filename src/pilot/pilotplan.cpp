@@ -391,8 +391,12 @@ PlanChoice Planner::decide(const PilotModel& model) {
                 ++evaluations;
                 const ShotResult r2 = Evaluate(
                     layout, ship, a.direction + sign * ROTATION_STEP * k2, f2, life, a.r.target);
-                if (r2.target != NO_TARGET && costOf(r2) < follow) {
-                    follow = costOf(r2);
+                if (r2.target == NO_TARGET) {
+                    continue;
+                }
+                const int cost2 = costOf(r2);
+                if (cost2 < follow) {
+                    follow = cost2;
                     followSign = k2 == 0 ? 0 : sign;
                 }
             }
