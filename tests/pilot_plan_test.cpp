@@ -169,29 +169,33 @@ TEST(PilotPlan, TakesFirstTheTargetThatLeavesItFacingTheNext) {
     EXPECT_EQ(keys::RIGHT, greedy.decide(model).keys);
 }
 
-TEST(PilotPlan, WithNothingToAimAtMakesItsWayBackToTheCentre) {
+TEST(PilotPlan, WithNothingToAimAtMakesItsWayHome) {
+    const PlanWeights w;
     struct Case {
-        int dx, dy;     // from the centre
+        int dx, dy;     // from home
         int direction;  // the nose
         std::uint8_t keys;
     };
     const Case cases[] = {
-        {-3000, 0, DIRECTION_RIGHT, keys::THRUST},  // nose towards the centre: thrust
+        {-3000, 0, DIRECTION_RIGHT, keys::THRUST},  // nose towards home: thrust
         {3000, 0, DIRECTION_RIGHT, keys::LEFT},     // nose away: turn (either way is a half turn)
-        {0, -3000, DIRECTION_RIGHT, keys::LEFT},    // centre above: the quarter turn left
-        {0, 3000, DIRECTION_RIGHT, keys::RIGHT},
-        {-1500, 1200, DIRECTION_RIGHT, 0},  // near enough: left to drift
+        {0, -1400, DIRECTION_RIGHT, keys::LEFT},    // home above: the quarter turn left
+        {0, 1400, DIRECTION_RIGHT, keys::RIGHT},
+        {-300, 250, DIRECTION_RIGHT, 0},  // near enough: left to drift
     };
     for (const Case& c : cases) {
         PilotModel model = ShipAlone(c.direction);
-        model.ship.x = SHIP_START_X + c.dx;
-        model.ship.y = SHIP_START_Y + c.dy;
+        model.ship.x = w.homeX + c.dx;
+        model.ship.y = w.homeY + c.dy;
         Planner planner;
         EXPECT_EQ(c.keys, planner.decide(model).keys) << c.dx << " " << c.dy;
     }
+    // Home is not the centre, where every ship starts: from there it sets out.
+    EXPECT_NE(0, Planner().decide(ShipAlone(DIRECTION_RIGHT)).keys);
     // Already on its way at the speed it wants: it coasts.
     PilotModel moving = ShipAlone(DIRECTION_RIGHT);
-    moving.ship.x = SHIP_START_X - 3000;
+    moving.ship.x = w.homeX - 3000;
+    moving.ship.y = w.homeY;
     moving.ship.vx = 1536;
     Planner planner;
     EXPECT_EQ(0, planner.decide(moving).keys);

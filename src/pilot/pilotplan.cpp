@@ -136,12 +136,14 @@ int ShipHitFrame(const Layout& layout, ShipState ship, int thrustParity, const s
     return NO_HIT;
 }
 
-// Keys that bring the ship's velocity towards one that carries it, coasting, back to the
-// centre: the wanted velocity (8.8) is the distance in internal units, about what friction
-// takes away before the ship stops. It thrusts only along its nose.
-std::uint8_t HomeKeys(const ShipState& ship, int radius, int speed) {
-    const int dx = WrapDelta(SHIP_START_X, ship.x, FIELD_X);
-    const int dy = WrapDelta(SHIP_START_Y, ship.y, FIELD_Y);
+// Keys that bring the ship's velocity towards one that carries it, coasting, home: the
+// wanted velocity (8.8) is the distance in internal units, about what friction takes away
+// before the ship stops. It thrusts only along its nose.
+std::uint8_t HomeKeys(const ShipState& ship, const PlanWeights& w) {
+    const int radius = w.homeRadius;
+    const int speed = w.homeSpeed;
+    const int dx = WrapDelta(w.homeX, ship.x, FIELD_X);
+    const int dy = WrapDelta(w.homeY, ship.y, FIELD_Y);
     if (std::abs(dx) <= radius && std::abs(dy) <= radius) {
         return 0;
     }
@@ -491,12 +493,11 @@ PlanChoice Planner::decide(const PilotModel& model) {
         choice.targetId = best.target == -1 ? TARGET_SAUCER : committed.rocks[best.target].id;
     }
 
-    // Nothing to aim at and nothing coming: the ship makes its way back towards the centre,
-    // the place furthest from where new waves and saucers enter, where it was seen to lose
-    // the fewest ships.
+    // Nothing to aim at and nothing coming (mostly the pause between two waves, and after an
+    // escape or a jump): the ship makes its way home.
     if (weights.homeRadius > 0 && !escaping && !fires && best.target == NO_TARGET &&
         choice.threatFrame < 0) {
-        keysOut = HomeKeys(ship, weights.homeRadius, weights.homeSpeed);
+        keysOut = HomeKeys(ship, weights);
     }
 
     // The last resort: the ship is hit in `first` unless it leaves.

@@ -2,9 +2,9 @@
 // rotation that brings the ship onto a target and the frame its shot would leave, together
 // with the best shot that can follow from there; simulates each shot in flight to its end (so
 // no two shots go for one target); fires whenever a free slot, the press rule and a hit
-// allow; puts the saucer and anything on course for the ship first; brings the ship back
-// towards the centre when there is nothing to aim at; and jumps into hyperspace only when
-// nothing else saves the ship.
+// allow; puts the saucer and anything on course for the ship first; brings the ship to its
+// waiting place when there is nothing to aim at; and jumps into hyperspace only when nothing
+// else saves the ship.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +38,13 @@ struct PlanWeights {
     int lookaheadTargets = 4;  // the nearest targets weighed with the shot that can follow
     int followPercent = 100;   // the part of the follow-up shot's cost added
     int noFollowCost = 2 * SHOT_LIFE_MAX;  // the follow-up's cost where no shot can follow
-    int homeRadius = 2000;  // internal units from the centre the ship is left to drift (0: never)
-    int homeSpeed = 1536;   // 8.8: the fastest it makes its way home
+    // Where the ship waits with nothing to aim at: mid-width, farthest from the side edge the
+    // saucers enter at, and a quarter of the height above the bottom edge that half of each
+    // new wave enters at, so the first shots of a wave are short.
+    int homeX = SHIP_START_X;
+    int homeY = FIELD_Y / 4;
+    int homeRadius = 400;  // internal units from home the ship is left to drift (0: never)
+    int homeSpeed = 1536;  // 8.8: the fastest it makes its way home
 };
 
 class Planner {
