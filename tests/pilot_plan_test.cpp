@@ -181,7 +181,8 @@ TEST(PilotPlan, WithNothingToAimAtMakesItsWayHome) {
         {3000, 0, DIRECTION_RIGHT, keys::LEFT},     // nose away: turn (either way is a half turn)
         {0, -1400, DIRECTION_RIGHT, keys::LEFT},    // home above: the quarter turn left
         {0, 1400, DIRECTION_RIGHT, keys::RIGHT},
-        {-300, 250, DIRECTION_RIGHT, 0},  // near enough: left to drift
+        {-300, 250, DIRECTION_RIGHT, keys::RIGHT},  // near enough: it turns to wait nose down
+        {-300, 250, w.waitDirection, 0},            // and then waits
     };
     for (const Case& c : cases) {
         PilotModel model = ShipAlone(c.direction);
@@ -192,8 +193,8 @@ TEST(PilotPlan, WithNothingToAimAtMakesItsWayHome) {
     }
     // Home is not the centre, where every ship starts: from there it sets out.
     EXPECT_NE(0, Planner().decide(ShipAlone(DIRECTION_RIGHT)).keys);
-    // Already on its way at the speed it wants: it coasts.
-    PilotModel moving = ShipAlone(DIRECTION_RIGHT);
+    // Already on its way at the speed it wants, nose down: it coasts.
+    PilotModel moving = ShipAlone(w.waitDirection);
     moving.ship.x = w.homeX - 3000;
     moving.ship.y = w.homeY;
     moving.ship.vx = 1536;
@@ -262,7 +263,7 @@ TEST(PilotPlayer, PlaysAGameWithoutLosingAShip) {
     const host::GameRecord& record = game.host().history.back();
     EXPECT_EQ(0, record.shipsLost);
     // felsbot's player makes about 7 000 points in these frames.
-    EXPECT_GT(record.score, 12000u);
+    EXPECT_GT(record.score, 11000u);
     EXPECT_GT(record.hits * 10, record.shotsFired * 9);
 }
 

@@ -33,6 +33,7 @@ struct Layout {
     int y[HORIZON][MAX_ROCKS];
     int value[MAX_ROCKS];
     int spread[MAX_ROCKS];  // velocity range of a rock whose motion is not exact yet
+    int spreadShift = 0;    // the reach a spread costs, as a shift
     bool usable[MAX_ROCKS];
     bool saucer[HORIZON];
     int sx[HORIZON], sy[HORIZON];
@@ -85,9 +86,10 @@ ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, 
         const int* rx = layout.x[i];
         const int* ry = layout.y[i];
         for (int r = 0; r < layout.count; ++r) {
-            // A rock not known exactly counts as hit only where every course it may have
-            // meets the shot: its reach shrinks by half the spread of its position.
-            const int reach = layout.value[r] - ((layout.spread[r] * (i + 1)) >> 2);
+            // A rock not known exactly counts as hit where the middle of the courses it
+            // may have meets the shot: its reach shrinks with the spread of its position.
+            const int reach =
+                layout.value[r] - ((layout.spread[r] * (i + 1)) >> layout.spreadShift);
             if (layout.usable[r] && r != skip && reach > 0 && Hits(x, y, rx[r], ry[r], reach)) {
                 result.target = r;
                 result.hitFrame = fireFrame + t;
@@ -140,17 +142,26 @@ int ShipHitFrame(const Layout& layout, ShipState ship, int thrustParity, const s
 // wanted velocity (8.8) is the distance in internal units, about what friction takes away
 // before the ship stops. It thrusts only along its nose.
 std::uint8_t HomeKeys(const ShipState& ship, const PlanWeights& w) {
+    // At home it turns to where the next wave's first shots are likeliest to go.
+    auto waitKeys = [&ship, &w]() -> std::uint8_t {
+        const int diff = ((w.waitDirection - ship.direction + DIRECTIONS / 2) & (DIRECTIONS - 1)) -
+                         DIRECTIONS / 2;
+        if (w.waitDirection < 0 || std::abs(diff) < ROTATION_STEP) {
+            return 0;
+        }
+        return diff > 0 ? keys::LEFT : keys::RIGHT;
+    };
     const int radius = w.homeRadius;
     const int speed = w.homeSpeed;
     const int dx = WrapDelta(w.homeX, ship.x, FIELD_X);
     const int dy = WrapDelta(w.homeY, ship.y, FIELD_Y);
     if (std::abs(dx) <= radius && std::abs(dy) <= radius) {
-        return 0;
+        return waitKeys();
     }
     const int ex = std::max(-speed, std::min(speed, dx)) - ship.vx;
     const int ey = std::max(-speed, std::min(speed, dy)) - ship.vy;
     if (std::abs(ex) < HOME_SLACK && std::abs(ey) < HOME_SLACK) {
-        return 0;
+        return waitKeys();
     }
     int bestDirection = 0;
     long bestDot = LONG_MIN;
@@ -241,6 +252,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
     // The rocks' and the saucer's courses from the frame before `first` on.
     layout.base = first - 1;
     layout.count = committed.rockCount;
+    layout.spreadShift = weights.spreadShift;
     for (int r = 0; r < committed.rockCount; ++r) {
         const RockState& rock = committed.rocks[r];
         layout.value[r] = RockHitValue(rock.size);
