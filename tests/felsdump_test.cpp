@@ -278,7 +278,9 @@ TEST(FramePicture, SvgDrawsTheListAndTheOverlay) {
 
 class FelsdumpProgram : public ::testing::Test {
 protected:
-    const std::string base = ::testing::TempDir() + "felsdump_";
+    // One set of files per test: ctest runs the tests of this fixture side by side.
+    const std::string base = ::testing::TempDir() + "felsdump_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
 
     // Runs felsdump; its exit code, with standard output and error in out and err.
     int run(const std::string& arguments, std::string& out, std::string& err) {
