@@ -138,14 +138,18 @@ int ShipHitFrame(const Layout& layout, ShipState ship, int thrustParity, const s
     return NO_HIT;
 }
 
+// The turn from `from` to `to` in direction units, the shorter way: positive is left.
+int TurnBetween(int from, int to) {
+    return ((to - from + DIRECTIONS / 2) & (DIRECTIONS - 1)) - DIRECTIONS / 2;
+}
+
 // Keys that bring the ship's velocity towards one that carries it, coasting, home: the
 // wanted velocity (8.8) is the distance in internal units, about what friction takes away
 // before the ship stops. It thrusts only along its nose.
 std::uint8_t HomeKeys(const ShipState& ship, const PlanWeights& w) {
     // At home it turns to where the next wave's first shots are likeliest to go.
     auto waitKeys = [&ship, &w]() -> std::uint8_t {
-        const int diff = ((w.waitDirection - ship.direction + DIRECTIONS / 2) & (DIRECTIONS - 1)) -
-                         DIRECTIONS / 2;
+        const int diff = TurnBetween(ship.direction, w.waitDirection);
         if (w.waitDirection < 0 || std::abs(diff) < ROTATION_STEP) {
             return 0;
         }
@@ -172,8 +176,7 @@ std::uint8_t HomeKeys(const ShipState& ship, const PlanWeights& w) {
             bestDirection = d;
         }
     }
-    const int diff =
-        ((bestDirection - ship.direction + DIRECTIONS / 2) & (DIRECTIONS - 1)) - DIRECTIONS / 2;
+    const int diff = TurnBetween(ship.direction, bestDirection);
     if (std::abs(diff) <= HOME_AIM) {
         return keys::THRUST;
     }

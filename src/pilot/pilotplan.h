@@ -45,7 +45,8 @@ struct PlanWeights {
     int homeY = FIELD_Y / 4;
     int waitDirection = 192;  // the nose while it waits: down, to the bottom edge (-1: any)
     // A rock whose motion is not exact yet counts as hit where the shot meets the middle of
-    // its possible courses: its reach shrinks by its position's spread over 2^(this - 1).
+    // its possible courses: its reach shrinks by its position's spread (velocity range times
+    // frames) shifted right by this; 2 would ask that every possible course meets the shot.
     int spreadShift = 3;
     int homeRadius = 400;  // internal units from home the ship is left to drift (0: never)
     int homeSpeed = 1536;  // 8.8: the fastest it makes its way home
