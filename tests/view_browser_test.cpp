@@ -36,6 +36,19 @@ bool chromiumInstalled() {
     return std::system("command -v chromium >/dev/null 2>&1") == 0;
 }
 
+// A machine set up by tools/test.sh has chromium, so there a missing one is a failure, not a
+// quiet skip.
+#define SKIP_WITHOUT_CHROMIUM()                                                             \
+    do {                                                                                    \
+        if (!chromiumInstalled()) {                                                         \
+            if (std::getenv("FELSBOT_REQUIRE_CHROMIUM") != nullptr) {                       \
+                FAIL() << "chromium is not installed, but FELSBOT_REQUIRE_CHROMIUM is set"; \
+            }                                                                               \
+            GTEST_SKIP()                                                                    \
+                << "chromium is not installed (Debian package chromium): no browser test";  \
+        }                                                                                   \
+    } while (false)
+
 // Takes a screenshot of the page at `url`; false with chromium's output on failure.
 bool screenshot(const std::string& url, const std::string& png, std::string& log) {
     const std::string profile =
@@ -138,9 +151,7 @@ bool nextFrame(Connection& link, FramePacket& frame) {
 }
 
 TEST(ViewInBrowser, ALockstepGameShowsItsShipAndAsteroids) {
-    if (!chromiumInstalled()) {
-        GTEST_SKIP() << "chromium is not installed (Debian package chromium): no browser test";
-    }
+    SKIP_WITHOUT_CHROMIUM();
     const char* address = "127.0.6.10";
     BotProcess host(FELSHOST_BINARY,
                     {"--address", address, "--lockstep", "--view", "8080", "--view-address",
@@ -205,9 +216,7 @@ FramePacket replayFrame(int asteroidX, std::uint8_t frameNumber) {
 }
 
 TEST(ViewInBrowser, AReplayOpensAtTheFrameAskedFor) {
-    if (!chromiumInstalled()) {
-        GTEST_SKIP() << "chromium is not installed (Debian package chromium): no browser test";
-    }
+    SKIP_WITHOUT_CHROMIUM();
     const std::string path = ::testing::TempDir() + "view_browser.rec";
     {
         host::RecordingWriter writer;

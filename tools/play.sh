@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything, then plays one game of the bot against the simulated host on this
+# Installs what the machine lacks (tools/setup.sh), builds everything, then plays one game of the bot against the simulated host on this
 # machine (lockstep, a fixed seed) and prints the host's summary of the game at the end.
 # With --view the host runs at the game's own rate and shows the game in a browser.
 set -euo pipefail
@@ -12,7 +12,8 @@ view=0
 usage() {
     cat <<'TEXT'
 Usage: tools/play.sh [--view [PORT]] [--address A] [--seed S] [--frames N]
-Builds the project in build/ and plays one game of felsbot against felshost.
+Installs the packages this machine lacks (tools/setup.sh), builds the project in build/
+and plays one game of felsbot against felshost.
   --view [PORT] watch the game in a browser at http://A:PORT/ (default port 8080); the
                 host then runs in real time, at the game's own 61.5 frames a second,
                 instead of in lockstep
@@ -35,6 +36,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 
+tools/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 
