@@ -29,7 +29,7 @@ const unsigned BYTE_MASK = 0xFF;
 
 HostSettings settingsOf(const HostOptions& o) {
     HostSettings s;
-    s.seed = o.seed;
+    s.seed = 0;  // the exchange plays the seed's passes itself, to show their lists
     s.startShips = o.ships;
     s.frameLimit = o.frames;
     s.maxGames = o.games;
@@ -58,16 +58,21 @@ HostExchange::HostExchange(const HostOptions& options, RecordingWriter* recorder
       send_(std::move(send)),
       game_(settingsOf(options)),
       period_(1.0 / options.fps),
+      completed_(static_cast<std::size_t>(options.displayDelay), emptyList()),
       packet_(emptyList()) {
-    // The host has played its seed's passes: the display shows what the last one drew.
-    FramePacket newest = emptyList();
-    if (game_.listWritten) {
-        buildList(newest);
+    // The machine has run for the seed's passes since its reset, as fast as it goes: only
+    // the lists the display still holds are written.
+    const long passes = seedPasses(options.seed);
+    const long listed = static_cast<long>(options.displayDelay) + 1;
+    for (long pass = 1; pass <= passes; ++pass) {
+        if (pass > passes - listed) {
+            step(0, false);
+        } else {
+            game_.step(0);
+        }
     }
-    completed_.assign(static_cast<std::size_t>(options.displayDelay), newest);
-    if (options.displayDelay == 0) {
-        packet_ = newest;
-    }
+    hostFrame_ = 0;
+    counters_ = LinkCounters();
 }
 
 void HostExchange::receive(const Datagram& d, double now) {
