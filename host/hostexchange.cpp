@@ -29,7 +29,7 @@ const unsigned BYTE_MASK = 0xFF;
 
 HostSettings settingsOf(const HostOptions& o) {
     HostSettings s;
-    s.seed = o.seed;
+    s.seed = 0;  // the exchange plays the seed's passes itself, to show their lists
     s.startShips = o.ships;
     s.frameLimit = o.frames;
     s.maxGames = o.games;
@@ -59,7 +59,21 @@ HostExchange::HostExchange(const HostOptions& options, RecordingWriter* recorder
       game_(settingsOf(options)),
       period_(1.0 / options.fps),
       completed_(static_cast<std::size_t>(options.displayDelay), emptyList()),
-      packet_(emptyList()) {}
+      packet_(emptyList()) {
+    // The machine has run for the seed's passes since its reset, as fast as it goes: only
+    // the lists the display still holds are written.
+    const long passes = seedPasses(options.seed);
+    const long listed = static_cast<long>(options.displayDelay) + 1;
+    for (long pass = 1; pass <= passes; ++pass) {
+        if (pass > passes - listed) {
+            step(0, false);
+        } else {
+            game_.step(0);
+        }
+    }
+    hostFrame_ = 0;
+    counters_ = LinkCounters();
+}
 
 void HostExchange::receive(const Datagram& d, double now) {
     if (!isKeyDatagram(d.bytes, d.length)) {
@@ -76,27 +90,46 @@ void HostExchange::receive(const Datagram& d, double now) {
     ping_ = d.bytes[PING_OFFSET];
     newestKeys_ = d.bytes[KEYS_OFFSET] & KEY_MASK;
     lastDatagram_ = now;
-    if (waitsForKeys()) {
+    if (!options_.lockstep) {
+        return;
+    }
+    lastSent_ = now;
+    if (game_.keysMatter()) {
         // One frame per key datagram, as fast as the peer answers.
         step(newestKeys_);
-        next_ = now + period_;
-    } else if (options_.lockstep) {
-        // The peer holds a key for one datagram: each one steps or accepts a letter once.
-        game_.entryPress(newestKeys_);
+        return;
     }
+    // Outside play no wall clock decides how far the game gets: each datagram moves it by
+    // the same passes, and play that starts on the way takes the datagrams from there.
+    // The peer holds a key for one datagram: each one steps or accepts a letter once.
+    game_.entryPress(newestKeys_);
+    for (int pass = 1; pass <= OUTSIDE_PLAY_PASSES; ++pass) {
+        std::uint8_t keys = newestKeys_;
+        if (game_.phase == Phase::ENTRY) {
+            keys &= static_cast<std::uint8_t>(~ENTRY_KEYS);
+        }
+        step(keys, false);
+        if (game_.keysMatter()) {
+            break;
+        }
+    }
+    sendNewest();
 }
 
 bool HostExchange::tick(double now) {
-    if (waitsForKeys() || now < next_) {
+    if (now < nextFrameAt()) {
         return false;
+    }
+    if (options_.lockstep) {
+        // A peer that waits for a frame without sending gets the newest one again; the
+        // game stands still, so what the peer sees does not depend on when it asks.
+        lastSent_ = now;
+        sendNewest();
+        return true;
     }
     // As on the real host, the newest datagram's keys hold for every frame until the next
     // datagram arrives; a press the peer sent and replaced between two frames is not seen.
-    std::uint8_t keys = newestKeys_;
-    if (options_.lockstep && game_.phase == Phase::ENTRY) {
-        keys &= static_cast<std::uint8_t>(~ENTRY_KEYS);
-    }
-    step(keys);
+    step(newestKeys_);
     next_ += period_;
     if (now - next_ > MAX_LAG_FRAMES * period_) {
         next_ = now + period_;
@@ -105,7 +138,15 @@ bool HostExchange::tick(double now) {
 }
 
 double HostExchange::nextFrameAt() const {
-    return waitsForKeys() ? std::numeric_limits<double>::infinity() : next_;
+    if (!options_.lockstep) {
+        return next_;
+    }
+    // The letter entry is the one screen on which a player waits for a frame without
+    // sending: it reads the screen again before each letter.
+    if (game_.phase != Phase::ENTRY || !peerKnown_) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return lastSent_ + REPEAT_SECONDS;
 }
 
 bool HostExchange::finished(double now) {
@@ -121,20 +162,27 @@ bool HostExchange::finished(double now) {
     return now - lastDatagram_ >= QUIET_PEER_SECONDS || now - lingerStart_ >= MAX_LINGER_SECONDS;
 }
 
-void HostExchange::step(std::uint8_t keys) {
+void HostExchange::buildList(FramePacket& packet) const {
+    DisplayListWriter writer(JUMP_BUFFER_A);
+    buildFrame(game_, writer);
+    writer.copyTo(packet);
+}
+
+void HostExchange::step(std::uint8_t keys, bool send) {
     game_.step(keys);
     ++counters_.frames;
     // The game draws into one buffer while the display shows the list completed before:
-    // a datagram carries the list of `displayDelay` steps ago.
-    DisplayListWriter writer(JUMP_BUFFER_A);
-    buildFrame(game_, writer);
-    if (completed_.empty()) {
-        writer.copyTo(packet_);
-    } else {
-        packet_ = completed_.front();
-        completed_.pop_front();
-        completed_.emplace_back();
-        writer.copyTo(completed_.back());
+    // a datagram carries the list of `displayDelay` steps ago. A pass that writes no list
+    // leaves the buffers as they are, so the display shows the older list once more.
+    if (game_.listWritten) {
+        if (completed_.empty()) {
+            buildList(packet_);
+        } else {
+            packet_ = completed_.front();
+            completed_.pop_front();
+            completed_.emplace_back();
+            buildList(completed_.back());
+        }
     }
     // Word 0 alternates frame by frame, whichever list follows it.
     const std::uint16_t jump = (hostFrame_ & 1) != 0 ? JUMP_BUFFER_A : JUMP_BUFFER_B;
@@ -142,14 +190,21 @@ void HostExchange::step(std::uint8_t keys) {
     packet_.vectorRam[1] = static_cast<std::uint8_t>(jump >> BYTE_BITS);
     packet_.frameNumber = static_cast<std::uint8_t>(hostFrame_ & BYTE_MASK);
     packet_.ping = ping_;
-    if (peerKnown_) {
-        send_(packet_, peerAddress_, peerPort_);
-        ++counters_.sent;
-        if (recorder_ != nullptr) {
-            recorder_->write(Record::FRAME, hostFrame_, &packet_, sizeof packet_);
-        }
-    }
     ++hostFrame_;
+    if (send) {
+        sendNewest();
+    }
+}
+
+void HostExchange::sendNewest() {
+    if (!peerKnown_) {
+        return;
+    }
+    send_(packet_, peerAddress_, peerPort_);
+    ++counters_.sent;
+    if (recorder_ != nullptr) {
+        recorder_->write(Record::FRAME, hostFrame_ - 1, &packet_, sizeof packet_);
+    }
 }
 
 }  // namespace host

@@ -36,15 +36,18 @@ public:
     // recorder: null or an open writer that receives every datagram in and out.
     HostExchange(const HostOptions& options, RecordingWriter* recorder, Send send);
 
-    // A datagram that arrived at `now` (seconds on the driving clock). In lockstep play a
-    // key datagram steps one frame at once; otherwise its keys hold until the next one.
+    // A datagram that arrived at `now` (seconds on the driving clock). In lockstep a key
+    // datagram moves the game at once: one pass in play, OUTSIDE_PLAY_PASSES outside it,
+    // answered by one frame datagram. In real time its keys hold until the next one.
     void receive(const Datagram& datagram, double now);
-    // Real time: steps one frame if one is due at `now`. False when none was due.
+    // Real time: steps one frame if one is due at `now`. Lockstep, during the initials
+    // entry: repeats the newest frame datagram to a peer that has waited REPEAT_SECONDS
+    // without sending, with the game standing still. False when nothing was due.
     bool tick(double now);
-    // When the next frame is due; infinity while lockstep play waits for key datagrams.
+    // When tick() next has something to do; infinity while lockstep play waits for keys.
     double nextFrameAt() const;
-    // In lockstep play the game moves only when a key datagram arrives.
-    bool waitsForKeys() const { return options_.lockstep && game_.keysMatter(); }
+    // In lockstep the game moves only when a key datagram arrives.
+    bool waitsForKeys() const { return options_.lockstep; }
     // The game limit is reached, the attract screen is back and the peer has gone quiet
     // (or has had long enough).
     bool finished(double now);
@@ -55,8 +58,16 @@ public:
     // The frame datagram of the newest step, whether or not it went to a peer.
     const FramePacket& lastFrame() const { return packet_; }
 
+    // Lockstep outside play: the passes of a player's 50 ms wait at the game's rate.
+    static const int OUTSIDE_PLAY_PASSES = 3;
+    // Far longer than a player's pause between two datagrams, so a repeat never overtakes the
+    // answer to a datagram on its way.
+    static constexpr double REPEAT_SECONDS = 0.5;
+
 private:
-    void step(std::uint8_t keys);
+    void step(std::uint8_t keys, bool send = true);
+    void sendNewest();
+    void buildList(FramePacket& packet) const;
 
     const HostOptions& options_;
     RecordingWriter* recorder_;
@@ -72,6 +83,7 @@ private:
     std::uint8_t newestKeys_ = 0;
     std::uint64_t hostFrame_ = 0;
     double lastDatagram_ = 0;
+    double lastSent_ = 0;
     bool lingering_ = false;
     double lingerStart_ = 0;
     // Lists completed in earlier steps that the display has not shown yet, oldest first.

@@ -38,27 +38,41 @@ const int SAUCER_SMALL_SCORE = 30000;  // from here on always small
 const int SAUCER_AIM_SCORE = 35000;    // from here on the small saucer aims better
 const int SAUCER_LIMIT_START = 5;
 const int SAUCER_LIMIT_MAX = 10;
-const int LURK_FRAMES = 320;  // no asteroid hit for this long: the saucer comes anyway
+const int ASTEROID_HIT_STEPS = 80;  // an asteroid hit holds the saucer back this many steps
 const int SAUCER_SPEED = 16;
-const int SAUCER_TURN_MASK = 127;  // a new vertical speed every 128 frames
+const int SAUCER_STEP_MASK = 3;      // the saucer acts when the frame counter & 3 is 0
+const int SAUCER_TURN_MASK = 127;    // and steers when it is 0 or 128
+const int SAUCER_LEFT_BIT = 0x4000;  // of the random state after the height: enters at left
+const int SAUCER_CLIMB_MASK = 3;
 const int SAUCER_FIRST_SHOT_STEPS = 18;
 const int SAUCER_SHOT_STEPS = 10;
 const int PRODUCTION_REVISION = 4;  // the small saucer fires at once and aims across the edges
 
 const int HYPERSPACE_FRAMES = 48;
 const int HIGH_BYTE_MASK = 31;  // a random high byte of a position
+const int HIGH_ROWS = 24;       // random high bytes of Y from here on fold into 16 .. 23
+const int ROW_FOLD_MASK = 0x17;
+const int LOW_BYTE_MASK = 0xFF;
+const int BYTE_SHIFT = 8;
+const int SHAPE_SHIFT = 3;
+const int SHAPE_MASK = 3;
+const int UNUSED_VELOCITY_CALLS = 3;  // the velocity routine's calls between vx and vy
+const int UNUSED_HYPERSPACE_CALLS = 4;
+const int SAUCER_HEIGHT_LOW_SHIFT = 5;  // the height's low 3 bits become the Y low byte's top
+const int SAUCER_HEIGHT_LOW_MASK = 7;
 const int HYPERSPACE_X_MIN = 3;
 const int HYPERSPACE_X_MAX = 28;
 const int HYPERSPACE_Y_MIN = 3;
 const int HYPERSPACE_Y_MAX = 20;
-const int HYPERSPACE_TEST_CHANCE = 8;  // out of 32: the return is tested
-const int HYPERSPACE_TEST_BASE = 4;    // tested value 4 + 2j, j = 0 .. 7
-const int VELOCITY_RANDOM_MIN = -16;   // random part of an asteroid's velocity
-const int VELOCITY_RANDOM_MAX = 15;
-const int AIM_ERROR_MIN = -16;  // the small saucer's aiming error below 35 000 points
-const int AIM_ERROR_MAX = 15;
-const int FINE_AIM_ERROR_MIN = -7;  // and from there on
-const int FINE_AIM_ERROR_MAX = 8;
+const int HYPERSPACE_UNTESTED = 24;  // random rows below this return untested
+const int HYPERSPACE_TEST_BASE = 4;  // tested value 4 + 2j, j = 0 .. 7
+const int HYPERSPACE_TEST_MASK = 7;
+const int SIGN_BIT = 0x80;  // of a random value: its part of a velocity or aim is negative
+const int RANDOM_PART_MASK = 15;
+const int RANDOM_PART_SPAN = 16;
+const int FINE_AIM_MASK = 7;  // the small saucer's aim error from 35 000 points on
+const int FINE_AIM_SPAN = 8;
+const int FINE_AIM_CARRY = 1;  // left by the score test
 const int AIM_DIVISOR = 64;
 const int SPAWN_FRAMES = 16;
 const int SPAWN_SAUCER_WAIT = 2;
@@ -164,6 +178,48 @@ bool hits(int x1, int y1, int x2, int y2, int t) {
     return a <= t && b <= t && 2 * (a + b) < 3 * t;
 }
 
+// A random value's part of a velocity or an aim: -16 .. 15, the sign from bit 7.
+int randomPart(int value) {
+    const int part = value & RANDOM_PART_MASK;
+    return (value & SIGN_BIT) != 0 ? part - RANDOM_PART_SPAN : part;
+}
+
+// A random high byte of Y: rows 24 .. 31 do not exist and fold into 16 .. 23.
+int randomRow(int value) {
+    return value >= HIGH_ROWS ? value & ROW_FOLD_MASK : value;
+}
+
+int withHighByte(int position, int high) {
+    return (high << BYTE_SHIFT) | (position & LOW_BYTE_MASK);
+}
+
+int saucerClimb(int value) {
+    switch (value & SAUCER_CLIMB_MASK) {
+        case 0:
+            return -SAUCER_SPEED;
+        case SAUCER_CLIMB_MASK:
+            return SAUCER_SPEED;
+        default:
+            return 0;
+    }
+}
+
+// An emptied slot keeps its position: the game clears only the status, and later
+// positions take their low bytes from what the slot held.
+void freeAsteroid(HostAsteroid& a) {
+    a.used = false;
+    a.explosion = 0;
+    a.vx = a.vy = 0;
+}
+
+void freeSaucer(HostSaucer& s) {
+    s.used = false;
+    s.small = false;
+    s.explosion = 0;
+    s.vx = s.vy = 0;
+    s.fireSteps = 0;
+}
+
 int freeAsteroidSlot(const HostAsteroid* asteroids) {
     for (int i = ASTEROID_SLOTS - 1; i >= 0; --i) {
         if (!asteroids[i].used) {
@@ -175,22 +231,37 @@ int freeAsteroidSlot(const HostAsteroid* asteroids) {
 
 }  // namespace
 
-std::uint64_t HostRandom::next() {
-    state_ += 0x9E3779B97F4A7C15ull;
-    std::uint64_t z = state_;
+int GameRandom::next() {
+    const unsigned STATE_MASK = 0xFFFF;
+    const unsigned TOP_BIT = 0x8000;
+    const unsigned FEEDBACK_BIT = 0x0002;
+    unsigned s = (static_cast<unsigned>(state) << 1) & STATE_MASK;
+    if ((s & TOP_BIT) != 0) {
+        s |= 1;
+    }
+    if ((s & FEEDBACK_BIT) != 0) {
+        s ^= 1;
+    }
+    if (s == 0) {
+        s = 1;
+    }
+    state = static_cast<std::uint16_t>(s);
+    return static_cast<int>(s & LOW_BYTE_MASK);
+}
+
+long seedPasses(std::uint64_t seed) {
+    // Past the generator's cycle of 32 767 several times, so a seed's start may lie anywhere
+    // on it and at any phase of the frame counter, and still cheap to play at a host's start.
+    const std::uint64_t SEED_PASS_RANGE = 1u << 18;
+    if (seed == 0) {
+        return 0;
+    }
+    // splitmix64's finaliser: neighbouring seeds land far apart.
+    std::uint64_t z = seed + 0x9E3779B97F4A7C15ull;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-int HostRandom::range(int low, int high) {
-    const std::uint64_t span = static_cast<std::uint64_t>(high - low + 1);
-    return low + static_cast<int>(next() % span);
-}
-
-std::uint64_t gameSeed(std::uint64_t seed, int gameNumber) {
-    HostRandom mix(seed ^ (static_cast<std::uint64_t>(gameNumber) * 0xD1B54A32D192ED03ull));
-    return mix.next();
+    z ^= z >> 31;
+    return static_cast<long>(1 + z % (SEED_PASS_RANGE - 1));
 }
 
 int sine(int direction) {
@@ -210,9 +281,14 @@ int cosine(int direction) {
     return sine(direction + DIRECTIONS / 4);
 }
 
-HostGame::HostGame(const HostSettings& s) : settings(s), random_(s.seed) {
+HostGame::HostGame(const HostSettings& s) : settings(s) {
     ships = 0;
     waveSize = FIRST_WAVE_SIZE;
+    // A reset builds the first attract wave before the first frame.
+    startWave();
+    for (long pass = seedPasses(s.seed); pass > 0; --pass) {
+        step(0);
+    }
 }
 
 int HostGame::asteroidCount() const {
@@ -277,30 +353,42 @@ void HostGame::step(std::uint8_t keysHeld) {
     const bool mayStart = settings.maxGames == 0 || gamesStarted < settings.maxGames;
     const bool starting =
         (keys & keys::START) != 0 && mayStart && (phase == Phase::ATTRACT || phase == Phase::ENTRY);
-    if (starting) {
-        startGame();
-    }
 
     const bool fire = (keys & keys::FIRE) != 0;
     const bool fireEdge = fire && !previousFire;
     previousFire = fire;
 
     objectsDrawn = false;
-    gameOverPrompt = gameOverNow();
-    if (phase == Phase::ENTRY) {
-        stepEntry();
-    } else if (!tableShown()) {
-        // The shots' lives count down before the ship fires, so a new shot is drawn in the
-        // frame it is fired and its first count-down comes one to four frames later.
-        countDownShots();
-        // The start frame is the first of the start delay's 128.
-        if (phase == Phase::PLAY && !starting) {
-            controlShip(fireEdge);
+    // The pass that takes a start leaves the main loop for the restart code: it moves,
+    // draws and draws no random value, and writes no list.
+    listWritten = !starting;
+    if (starting) {
+        startGame();
+        gameOverPrompt = false;
+    } else {
+        gameOverPrompt = gameOverNow();
+        if (phase == Phase::ENTRY) {
+            stepEntry();
+        } else if (!tableShown()) {
+            // The shots' lives count down before the ship fires, so a new shot is drawn in
+            // the frame it is fired and its first count-down comes one to four frames later.
+            countDownShots();
+            const bool startDelay = phase == Phase::PLAY && prepareFrames > 0;
+            if (phase == Phase::PLAY) {
+                controlShip(fireEdge);
+            }
+            if (!startDelay) {
+                saucerStep();
+            }
+            moveObjects();
+            drawn = objects;
+            objectsDrawn = true;
+            collide();
         }
-        moveObjects();
-        drawn = objects;
-        objectsDrawn = true;
-        collide();
+        // Made in every pass, its value unused: the whole sequence hangs on the number of
+        // passes since the reset.
+        random.next();
+        waveStep();
     }
 
     if (phase == Phase::PLAY || (phase == Phase::ENDING && recordOpen)) {
@@ -319,28 +407,38 @@ void HostGame::step(std::uint8_t keysHeld) {
 
 void HostGame::startGame() {
     ++gamesStarted;
-    const std::uint64_t seed = gameSeed(settings.seed, gamesStarted);
-    random_ = HostRandom(seed);
     phase = Phase::PLAY;
-    frame = 0;
-    frame256 = 0;
-    // The game never resets the direction byte: a game starts where the last one left it.
-    const int direction = objects.ship.direction;
-    objects = HostObjects();
-    objects.ship.direction = direction;
+    // The frame counters and the random source run on; the slots are emptied but keep
+    // their positions, and the direction byte is never reset.
+    for (HostShot& shot : objects.shots) {
+        shot.used = false;
+    }
+    for (HostShot& shot : objects.saucerShots) {
+        shot.used = false;
+    }
+    for (HostAsteroid& a : objects.asteroids) {
+        freeAsteroid(a);
+    }
+    freeSaucer(objects.saucer);
+    HostShip& ship = objects.ship;
+    ship.state = ShipState::NONE;
+    ship.vx = ship.vy = 0;
+    ship.countdown = 0;
+    ship.hyperspaceFails = false;
+    ship.thrust = false;
     ships = settings.startShips;
     waveSize = FIRST_WAVE_SIZE;
     waveTimer = WAVE_DELAY_FRAMES;
     saucerSteps = SAUCER_FIRST_STEPS;
     saucerReload = SAUCER_FIRST_STEPS;
     saucerAsteroidLimit = SAUCER_LIMIT_START;
-    framesSinceAsteroidHit = 0;
+    asteroidHitSteps = 0;
     prepareFrames = START_DELAY_FRAMES;
     entryRow = -1;
     timeUp_ = false;
     record = GameRecord();
     record.number = gamesStarted;
-    record.seed = seed;
+    record.seed = random.state;
     recordOpen = true;
 }
 
@@ -404,29 +502,31 @@ void HostGame::controlShip(bool fireEdge) {
         ship.direction = (ship.direction - ROTATION_STEP) & (DIRECTIONS - 1);
     }
 
+    if (fireEdge && fireShot(objects.shots, PLAYER_SHOT_SLOTS, ship.x, ship.y, highByte(ship.vx),
+                             highByte(ship.vy), ship.direction)) {
+        ++record.shotsFired;
+    }
+
     if ((keys & keys::HYPERSPACE) != 0) {
         ship.state = ShipState::HYPERSPACE;
         ++record.hyperspaceJumps;
         ship.countdown = HYPERSPACE_FRAMES;
         ship.vx = ship.vy = 0;
-        const int xHigh =
-            std::min(std::max(random_.byte() & HIGH_BYTE_MASK, HYPERSPACE_X_MIN), HYPERSPACE_X_MAX);
-        int yHigh =
-            std::min(std::max(random_.byte() & HIGH_BYTE_MASK, HYPERSPACE_Y_MIN), HYPERSPACE_Y_MAX);
-        ship.hyperspaceFails = false;
-        if ((random_.byte() & HIGH_BYTE_MASK) < HYPERSPACE_TEST_CHANCE) {
-            const int v = HYPERSPACE_TEST_BASE + 2 * (random_.byte() & 7);
-            ship.hyperspaceFails = v >= asteroidCount();
-            yHigh = v;
+        const int column = random.next() & HIGH_BYTE_MASK;
+        for (int i = 0; i < UNUSED_HYPERSPACE_CALLS; ++i) {
+            random.next();
         }
-        ship.x = (xHigh << 8) | (ship.x & 0xFF);
-        ship.y = (yHigh << 8) | (ship.y & 0xFF);
+        const int row = random.next() & HIGH_BYTE_MASK;
+        int yHigh = std::min(std::max(row, HYPERSPACE_Y_MIN), HYPERSPACE_Y_MAX);
+        ship.hyperspaceFails = false;
+        if (row >= HYPERSPACE_UNTESTED) {
+            yHigh = HYPERSPACE_TEST_BASE + 2 * (row & HYPERSPACE_TEST_MASK);
+            ship.hyperspaceFails = yHigh >= asteroidCount();
+        }
+        ship.x =
+            withHighByte(ship.x, std::min(std::max(column, HYPERSPACE_X_MIN), HYPERSPACE_X_MAX));
+        ship.y = withHighByte(ship.y, yHigh);
         return;
-    }
-
-    if (fireEdge && fireShot(objects.shots, PLAYER_SHOT_SLOTS, ship.x, ship.y, highByte(ship.vx),
-                             highByte(ship.vy), ship.direction)) {
-        ++record.shotsFired;
     }
 
     const bool thrust = (keys & keys::THRUST) != 0;
@@ -481,26 +581,58 @@ void HostGame::moveObjects() {
     moveSaucer();
     moveShip();
     moveAsteroids();
+}
 
-    if (asteroidCount() == 0) {
-        if (waveTimer > 0) {
-            --waveTimer;
-        } else if (!objects.saucer.used) {
-            startWave();
-        }
+// The saucer's part of a pass, in its steps only: an entry, or steering and a shot.
+void HostGame::saucerStep() {
+    if ((frame & SAUCER_STEP_MASK) != 0) {
+        return;
     }
-
-    const bool countdownRuns = phase == Phase::ATTRACT || objects.ship.state == ShipState::ALIVE;
-    if (!objects.saucer.used && (frame & 3) == 0 && countdownRuns && --saucerSteps <= 0) {
+    HostSaucer& saucer = objects.saucer;
+    if (!saucer.used) {
+        if (phase != Phase::ATTRACT && objects.ship.state != ShipState::ALIVE) {
+            return;
+        }
+        if (asteroidHitSteps > 0) {
+            --asteroidHitSteps;
+        }
+        if (--saucerSteps > 0) {
+            return;
+        }
+        saucerSteps = SAUCER_RETRY_STEPS;
         const int n = asteroidCount();
-        if (framesSinceAsteroidHit >= LURK_FRAMES || (n >= 1 && n <= saucerAsteroidLimit - 1)) {
+        if (asteroidHitSteps == 0 || (n >= 1 && n <= saucerAsteroidLimit - 1)) {
             spawnSaucer();
-        } else {
-            saucerSteps = SAUCER_RETRY_STEPS;
         }
+        return;
     }
-    if (framesSinceAsteroidHit < LURK_FRAMES) {
-        ++framesSinceAsteroidHit;
+    if (saucer.explosion != 0) {
+        return;
+    }
+    if ((frame & SAUCER_TURN_MASK) == 0) {
+        saucer.vy = saucerClimb(random.next());
+    }
+    // During a game the shot waits while the ship is gone: exploding, respawning or in
+    // hyperspace.
+    if (phase == Phase::PLAY && objects.ship.state != ShipState::ALIVE) {
+        return;
+    }
+    if (--saucer.fireSteps <= 0) {
+        saucer.fireSteps = SAUCER_SHOT_STEPS;
+        saucerFires();
+    }
+}
+
+// At the end of a pass: the wave timer runs while the field is empty, then a new wave
+// enters once no saucer is left.
+void HostGame::waveStep() {
+    if (asteroidCount() != 0) {
+        return;
+    }
+    if (waveTimer > 0) {
+        --waveTimer;
+    } else if (!objects.saucer.used) {
+        startWave();
     }
 }
 
@@ -526,19 +658,6 @@ void HostGame::moveShot(HostShot& shot) {
     shot.y = wrap(shot.y + shot.vy, FIELD_Y);
 }
 
-namespace {
-int pickSaucerClimb(HostRandom& random) {
-    switch (random.byte() & 3) {
-        case 0:
-            return -SAUCER_SPEED;
-        case 3:
-            return SAUCER_SPEED;
-        default:
-            return 0;
-    }
-}
-}  // namespace
-
 void HostGame::moveSaucer() {
     HostSaucer& saucer = objects.saucer;
     if (!saucer.used) {
@@ -547,25 +666,15 @@ void HostGame::moveSaucer() {
     if (saucer.explosion != 0) {
         advanceExplosion(saucer.explosion);
         if (saucer.explosion > 0xFF) {
-            saucer = HostSaucer();
+            freeSaucer(saucer);
             saucerSteps = saucerReload;
         }
         return;
     }
-    if ((frame & 3) == 0) {
-        if ((frame & SAUCER_TURN_MASK) == 0) {
-            saucer.vy = pickSaucerClimb(random_);
-        }
-        if (--saucer.fireSteps <= 0) {
-            saucer.fireSteps = SAUCER_SHOT_STEPS;
-            if (!shipInCountdown()) {
-                saucerFires();
-            }
-        }
-    }
     saucer.x += saucer.vx;
     if (saucer.x < 0 || saucer.x >= FIELD_X) {
-        saucer = HostSaucer();
+        saucer.x = wrap(saucer.x, FIELD_X);
+        freeSaucer(saucer);
         saucerSteps = saucerReload;
         return;
     }
@@ -589,11 +698,15 @@ void HostGame::saucerFires() {
         const int dy = toShipY / AIM_DIVISOR - saucer.vy / 2;
         const double angle = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
         direction = static_cast<int>(std::lround(angle * DIRECTIONS / (2.0 * PI)));
-        direction += displayScore() < SAUCER_AIM_SCORE
-                         ? random_.range(AIM_ERROR_MIN, AIM_ERROR_MAX)
-                         : random_.range(FINE_AIM_ERROR_MIN, FINE_AIM_ERROR_MAX);
+        const int v = random.next();
+        if (displayScore() < SAUCER_AIM_SCORE) {
+            direction += randomPart(v);
+        } else {
+            const int part = v & FINE_AIM_MASK;
+            direction += ((v & SIGN_BIT) != 0 ? part - FINE_AIM_SPAN : part) + FINE_AIM_CARRY;
+        }
     } else {
-        direction = random_.byte();
+        direction = random.next();
     }
     fireShot(objects.saucerShots, SAUCER_SHOT_SLOTS, saucer.x, saucer.y, saucer.vx, saucer.vy,
              direction & (DIRECTIONS - 1));
@@ -602,15 +715,18 @@ void HostGame::saucerFires() {
 void HostGame::spawnSaucer() {
     saucerReload = std::max(saucerReload - SAUCER_RELOAD_DROP, SAUCER_RELOAD_MIN);
     HostSaucer& saucer = objects.saucer;
-    saucer = HostSaucer();
+    const int height = random.next();
+    const int yLow = ((height & SAUCER_HEIGHT_LOW_MASK) << SAUCER_HEIGHT_LOW_SHIFT) |
+                     ((saucer.y & LOW_BYTE_MASK) >> SHAPE_SHIFT);
+    saucer.y = (randomRow(height >> SHAPE_SHIFT) << BYTE_SHIFT) | yLow;
+    const bool fromLeft = (random.state & SAUCER_LEFT_BIT) != 0;
     saucer.used = true;
+    saucer.explosion = 0;
     saucer.small = saucerReload < SAUCER_LARGE_RELOAD &&
-                   (displayScore() >= SAUCER_SMALL_SCORE || random_.byte() > saucerReload / 2);
-    const bool fromLeft = (random_.byte() & 1) == 0;
+                   (displayScore() >= SAUCER_SMALL_SCORE || random.next() > saucerReload / 2);
     saucer.x = fromLeft ? 0 : FIELD_X - 1;
     saucer.vx = fromLeft ? SAUCER_SPEED : -SAUCER_SPEED;
-    saucer.y = random_.range(0, FIELD_Y - 1);
-    saucer.vy = pickSaucerClimb(random_);
+    saucer.vy = 0;
     // Revision 4's small saucer fires at its first step after entering.
     const bool firesAtOnce = saucer.small && settings.revision >= PRODUCTION_REVISION;
     saucer.fireSteps = firesAtOnce ? 1 : SAUCER_FIRST_SHOT_STEPS;
@@ -652,7 +768,7 @@ void HostGame::moveShip() {
             break;
         case ShipState::RESET:
             if (objects.saucer.used) {
-                objects.saucer = HostSaucer();
+                freeSaucer(objects.saucer);
                 saucerSteps = saucerReload;
             }
             ship.state = ShipState::SPAWNING;
@@ -701,13 +817,22 @@ void HostGame::moveAsteroids() {
         if (a.explosion != 0) {
             advanceExplosion(a.explosion);
             if (a.explosion > 0xFF) {
-                a = HostAsteroid();
+                freeAsteroid(a);
             }
             continue;
         }
         a.x = wrap(a.x + a.vx, FIELD_X);
         a.y = wrap(a.y + a.vy, FIELD_Y);
     }
+}
+
+// The game's velocity routine: five calls, the first for vx and the last for vy.
+void HostGame::randomVelocity(int sourceX, int sourceY, int& vx, int& vy) {
+    vx = clampAsteroidSpeed(sourceX + randomPart(random.next()));
+    for (int i = 0; i < UNUSED_VELOCITY_CALLS; ++i) {
+        random.next();
+    }
+    vy = clampAsteroidSpeed(sourceY + randomPart(random.next()));
 }
 
 void HostGame::startWave() {
@@ -717,19 +842,21 @@ void HostGame::startWave() {
             break;
         }
         HostAsteroid& a = objects.asteroids[slot];
-        a = HostAsteroid();
         a.used = true;
         a.size = SIZE_LARGE;
-        a.shape = random_.byte() & 3;
-        if ((random_.byte() & 1) == 0) {
+        a.explosion = 0;
+        a.shape = (random.next() >> SHAPE_SHIFT) & SHAPE_MASK;
+        // From the saucer's velocity, which is 0 whenever a wave can start.
+        randomVelocity(0, 0, a.vx, a.vy);
+        const int edge = random.next();
+        const int p = (edge >> 1) & HIGH_BYTE_MASK;
+        if ((edge & 1) != 0) {
             a.x = 0;
-            a.y = random_.range(0, FIELD_Y - 1);
+            a.y = withHighByte(a.y, randomRow(p));
         } else {
-            a.x = random_.range(0, FIELD_X - 1);
+            a.x = withHighByte(a.x, p);
             a.y = 0;
         }
-        a.vx = clampAsteroidSpeed(random_.range(VELOCITY_RANDOM_MIN, VELOCITY_RANDOM_MAX));
-        a.vy = clampAsteroidSpeed(random_.range(VELOCITY_RANDOM_MIN, VELOCITY_RANDOM_MAX));
     }
     waveSize = std::min(waveSize + WAVE_GROWTH, MAX_WAVE_SIZE);
     waveTimer = WAVE_DELAY_FRAMES;
@@ -849,7 +976,7 @@ void HostGame::destroySaucer(bool byPlayer) {
 
 void HostGame::destroyAsteroid(int slot, bool byPlayer) {
     HostAsteroid& parent = objects.asteroids[slot];
-    framesSinceAsteroidHit = 0;
+    asteroidHitSteps = ASTEROID_HIT_STEPS;
     if (byPlayer && phase == Phase::PLAY) {
         addScore(asteroidPoints(parent.size));
         ++record.asteroidsDestroyed;
@@ -864,13 +991,10 @@ void HostGame::destroyAsteroid(int slot, bool byPlayer) {
             child = HostAsteroid();
             child.used = true;
             child.size = parent.size / 2;
-            child.shape = random_.byte() & 3;
-            child.vx = clampAsteroidSpeed(parent.vx +
-                                          random_.range(VELOCITY_RANDOM_MIN, VELOCITY_RANDOM_MAX));
-            child.vy = clampAsteroidSpeed(parent.vy +
-                                          random_.range(VELOCITY_RANDOM_MIN, VELOCITY_RANDOM_MAX));
             child.x = parent.x;
             child.y = parent.y;
+            child.shape = (random.next() >> SHAPE_SHIFT) & SHAPE_MASK;
+            randomVelocity(parent.vx, parent.vy, child.vx, child.vy);
             if (n == 0) {
                 child.x ^= (child.vx & FRAGMENT_OFFSET_MASK) * 2;
             } else {

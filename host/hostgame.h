@@ -1,5 +1,6 @@
-// The simulated game: one-player games on free play, stepped one frame at a time from the
-// keys of that frame. Holds every rule of play and its own seeded random source; no I/O.
+// The simulated game: one-player games on free play, stepped one pass of the main loop at a
+// time from the keys of that pass. Holds every rule of play and the game's random source;
+// no I/O.
 #pragma once
 
 #include <cstdint>
@@ -40,20 +41,16 @@ const std::uint8_t LEFT = 0x10;
 const std::uint8_t START = 0x20;
 }  // namespace keys
 
-// A small deterministic generator (splitmix64), the same on every platform and library.
-class HostRandom {
-public:
-    explicit HostRandom(std::uint64_t seed = 0) : state_(seed) {}
-    std::uint64_t next();
-    int byte() { return static_cast<int>(next() >> 56); }  // 0 .. 255
-    int range(int low, int high);                          // low .. high inclusive
-
-private:
-    std::uint64_t state_;
+// The game's random source: one 16-bit shift register, cleared by a reset and never
+// reseeded, so every value follows from the reset and from what the player does.
+struct GameRandom {
+    std::uint16_t state = 0;
+    int next();  // one step; the new low byte, 0 .. 255
 };
 
-// The seed of one game's random source, from the run's seed and the game's number.
-std::uint64_t gameSeed(std::uint64_t seed, int gameNumber);
+// The attract passes a host plays after its reset before it serves, for a seed: 0 for seed 0,
+// else spread over the generator's cycle and the frame counter's phases.
+long seedPasses(std::uint64_t seed);
 
 // round(127 * sin(2 pi d / 256)) and the cosine, as the game's table gives them.
 int sine(int direction);
@@ -122,7 +119,7 @@ struct HighscoreEntry {
 // The figures of one game, for the summary.
 struct GameRecord {
     int number = 0;           // 1 for the first game of the run
-    std::uint64_t seed = 0;   // the seed of the game's random source
+    std::uint64_t seed = 0;   // the random source's state in the pass that took the start
     std::uint64_t score = 0;  // true score, wraps of the display included
     int frames = 0;           // frames from the start key to the end of the game
     int shipsLost = 0;
@@ -145,18 +142,19 @@ enum class Phase {
 };
 
 struct HostSettings {
-    std::uint64_t seed = 1;
-    int startShips = 3;  // 3 or 4
-    int frameLimit = 0;  // frames per game from the start key; 0: none
-    int maxGames = 0;    // games to start; 0: no limit
-    int revision = 4;    // the game program's revision: 4 (production) or 2
+    std::uint64_t seed = 0;  // attract passes after the reset, by seedPasses()
+    int startShips = 3;      // 3 or 4
+    int frameLimit = 0;      // frames per game from the start key; 0: none
+    int maxGames = 0;        // games to start; 0: no limit
+    int revision = 4;        // the game program's revision: 4 (production) or 2
 };
 
 class HostGame {
 public:
+    // The game as a reset leaves it, then played on in attract mode for the seed's passes.
     explicit HostGame(const HostSettings& settings);
 
-    // One frame with the keys held during it.
+    // One pass of the main loop (one frame) with the keys held during it.
     void step(std::uint8_t keysHeld);
     // The letter entry driven by key datagrams instead of held keys: one letter step for a
     // datagram with a rotate key, one acceptance for a datagram with hyperspace.
@@ -184,6 +182,7 @@ public:
     HostObjects objects;
     HostObjects drawn;  // the objects as drawn this frame: moved, not yet collided
     bool objectsDrawn = false;
+    bool listWritten = false;     // false in the pass that takes a start: it writes no list
     bool gameOverPrompt = false;  // "SPIELENDE" is part of this frame's list
     std::uint8_t keys = 0;        // the keys of the frame last stepped
 
@@ -193,8 +192,8 @@ public:
     int saucerSteps = 146;  // saucer countdown in steps of 4 frames
     int saucerReload = 146;
     int saucerAsteroidLimit = 5;
-    int framesSinceAsteroidHit = 0;
-    int prepareFrames = 0;  // "SPIELER 1" frames left
+    int asteroidHitSteps = 0;  // saucer steps left in which a recent asteroid hit counts
+    int prepareFrames = 0;     // "SPIELER 1" frames left
     bool previousFire = false;
 
     HighscoreEntry table[HIGHSCORE_ENTRIES];
@@ -208,12 +207,16 @@ public:
     bool recordOpen = false;
 
     std::vector<GameRecord> history;  // the finished (or interrupted) games, in order
+    GameRandom random;
 
 private:
     void startGame();
     void endGame();
     void controlShip(bool fireEdge);
     void moveObjects();
+    void saucerStep();
+    void waveStep();
+    void randomVelocity(int sourceX, int sourceY, int& vx, int& vy);
     void countDownShots();
     void moveShot(HostShot& shot);
     bool gameOverNow() const;
@@ -238,7 +241,6 @@ private:
 
     void forceEnd();
 
-    HostRandom random_;
     bool timeUp_ = false;  // the frame limit ended this game
 };
 

@@ -102,25 +102,16 @@ int Server::run(volatile std::sig_atomic_t& stop) {
     Datagram d;
     while (stop == 0 && !exchange_.finished(now())) {
         progress(false);
-        if (exchange_.waitsForKeys()) {
-            if (!link_.wait(WAIT_SLICE_MS)) {
-                continue;
-            }
-            while (stop == 0 && exchange_.waitsForKeys() && link_.receive(d)) {
-                exchange_.receive(d, now());
-                watch();
-            }
-            continue;
-        }
-        // Real time: frames at the game's rate, whatever the peer does.
-        while (link_.receive(d)) {
+        while (stop == 0 && link_.receive(d)) {
             exchange_.receive(d, now());
             watch();
         }
+        // Real time: frames at the game's rate, whatever the peer does. Lockstep: only a
+        // repeat for a peer that waits without sending.
         const double t = now();
         const double due = exchange_.nextFrameAt();
         if (t < due) {
-            const double ms = std::ceil((due - t) * 1000);
+            const double ms = std::ceil(std::min<double>(due - t, 1.0) * 1000);
             link_.wait(static_cast<int>(std::min<double>(ms, WAIT_SLICE_MS)));
             continue;
         }

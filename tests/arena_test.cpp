@@ -34,20 +34,15 @@ int run(const std::string& command) {
 
 // The lines of the player's output with the frame numbers at their start taken relative to
 // the first one: a game's frame count starts wherever the host's counter stood. Lost-frame
-// lines are left out: in lockstep they come only from the attract screen's real-time frames
-// before the start key, which over UDP depend on the machine's timing.
+// lines stay: outside play a lockstep host moves by key datagrams, not by the clock.
 std::vector<std::string> relativeLines(const std::string& text) {
     static const std::regex numbered("^(-?\\d+)(:.*)$");
-    static const std::regex lost("^Latenz -?\\d+\\. -?\\d+ Frames verloren\\.$");
     std::vector<std::string> out;
     std::istringstream in(text);
     std::string line;
     long origin = 0;
     bool haveOrigin = false;
     while (std::getline(in, line)) {
-        if (std::regex_match(line, lost)) {
-            continue;
-        }
         std::smatch m;
         if (std::regex_match(line, m, numbered)) {
             const long frame = std::stol(m[1]);

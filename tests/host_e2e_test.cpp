@@ -100,7 +100,7 @@ TEST(HostEndToEnd, LockstepGivesOneFramePerKeyDatagramDuringPlay) {
     KeysPacket keys;
     keys.start(true);
     link.SendPacket(keys);
-    // The first frame goes out at the attract clock's next tick, which starts the game.
+    // The start key's datagram is answered at once by the pass that takes the start.
     FramePacket frame;
     link.ReceivePacket(frame);
     keys.clear();
@@ -127,7 +127,18 @@ TEST(HostEndToEnd, LockstepGivesOneFramePerKeyDatagramDuringPlay) {
         exchange(i);
     }
 
-    // Past the frame limit the game ends on the real-time clock; the host then exits.
+    // Past the frame limit the last explosion runs three passes a datagram, then the host
+    // exits once the peer has gone quiet.
+    const std::uint8_t limit = frame.frameNumber;
+    for (int i = 0; i < 120; ++i) {
+        const std::uint8_t before = frame.frameNumber;
+        link.SendPacket(keys);
+        link.ReceivePacket(frame);
+        if (i > 0) {
+            EXPECT_EQ(frame.frameNumber, static_cast<std::uint8_t>(before + 3)) << i;
+        }
+    }
+    EXPECT_NE(frame.frameNumber, limit);
     EXPECT_EQ(waitForHost(base, 15), 0);
     const std::string out = readFile(base + ".out");
     EXPECT_NE(out.find("ended: time limit"), std::string::npos) << out;

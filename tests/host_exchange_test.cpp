@@ -2,12 +2,15 @@
 // shows on the screen, in both clocks and with and without the display delay.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "connection.h"
+#include "displaylist.h"
+#include "hostdisplay.h"
 #include "hostexchange.h"
 
 using namespace host;
@@ -114,15 +117,88 @@ TEST(HostExchange, AnAnswerShowsTwoDatagramsLaterAsOnTheGamesDoubleBuffer) {
     }
 }
 
-TEST(HostExchange, TheFirstDatagramShowsTheEmptyListOfPowerOn) {
+// The start pass writes no list: its datagram shows the list of two passes before, which
+// after a bare reset is the empty list and after a seed's passes the one before the last.
+TEST(HostExchange, TheStartDatagramShowsTheListOfTwoPassesBefore) {
+    for (const std::uint64_t seed : {0, 3}) {
+        HostOptions o;
+        o.lockstep = true;
+        o.seed = seed;
+        Client client(o);
+        client.answer(keys::START);
+        ASSERT_EQ(client.frames.size(), 1u);
+        EXPECT_EQ(client.exchange.game().record.frames, 1);
+        const FramePacket& first = client.frames[0];
+        if (seed == 0) {
+            EXPECT_EQ(first.vectorRam[2] | first.vectorRam[3] << 8, 0xB0B0)
+                << "a HALT after word 0";
+            continue;
+        }
+        HostSettings settings;
+        settings.seed = 0;
+        HostGame game(settings);
+        for (long pass = 1; pass < seedPasses(seed); ++pass) {
+            game.step(0);
+        }
+        DisplayListWriter writer(JUMP_BUFFER_A);
+        buildFrame(game, writer);
+        FramePacket expected;
+        writer.copyTo(expected);
+        EXPECT_EQ(listOf(first), listOf(expected));
+        // And the next datagram the list of the pass before the start.
+        client.answer(0);
+        game.step(0);
+        DisplayListWriter next(JUMP_BUFFER_A);
+        buildFrame(game, next);
+        next.copyTo(expected);
+        EXPECT_EQ(listOf(client.frames[1]), listOf(expected));
+    }
+}
+
+// No clock moves a lockstep game: outside play each key datagram moves it three passes
+// (one if it starts a game), in play one, and only the initials entry repeats a frame to
+// a peer that waits without sending.
+TEST(HostExchange, LockstepMovesByKeyDatagramsOnly) {
     HostOptions o;
     o.lockstep = true;
+    o.seed = 0;
+    o.frames = 200;
     Client client(o);
-    client.answer(keys::START);
-    ASSERT_EQ(client.frames.size(), 1u);
-    const FramePacket& first = client.frames[0];
-    EXPECT_EQ(first.vectorRam[2] | first.vectorRam[3] << 8, 0xB0B0) << "a HALT after word 0";
-    EXPECT_EQ(client.exchange.game().record.frames, 1);
+    const HostGame& game = client.exchange.game();
+    EXPECT_TRUE(std::isinf(client.exchange.nextFrameAt()));
+    for (int i = 0; i < 5; ++i) {
+        client.send(0);
+    }
+    EXPECT_EQ(client.frames.size(), 5u);
+    EXPECT_EQ(client.exchange.counters().frames, 15u);
+    EXPECT_EQ(game.frame, 15);
+    EXPECT_EQ(client.frames.back().frameNumber, 14);
+    client.send(keys::START);
+    EXPECT_EQ(client.exchange.counters().frames, 16u);
+    EXPECT_EQ(game.phase, Phase::PLAY);
+    for (int i = 0; i < 10; ++i) {
+        client.send(0);
+    }
+    EXPECT_EQ(client.exchange.counters().frames, 26u);
+    EXPECT_TRUE(std::isinf(client.exchange.nextFrameAt()));
+    EXPECT_FALSE(client.exchange.tick(1e9));
+
+    // The entry: a peer that waits half a second gets the newest datagram again.
+    HostGame& entry = client.exchange.game();
+    entry.phase = Phase::ENTRY;
+    entry.entryRow = 0;
+    entry.entryFrames = 1000;
+    client.send(0);
+    const std::uint64_t passes = client.exchange.counters().frames;
+    const double due = client.exchange.nextFrameAt();
+    EXPECT_DOUBLE_EQ(due, client.now + HostExchange::REPEAT_SECONDS);
+    EXPECT_FALSE(client.exchange.tick(due - 0.01));
+    ASSERT_TRUE(client.exchange.tick(due));
+    EXPECT_EQ(client.exchange.counters().frames, passes);
+    ASSERT_GE(client.frames.size(), 2u);
+    const FramePacket& repeat = client.frames.back();
+    const FramePacket& answer = client.frames[client.frames.size() - 2];
+    EXPECT_EQ(std::memcmp(&repeat, &answer, sizeof repeat), 0);
 }
 
 TEST(HostExchange, TheDirectionIsKeptFromOneGameIntoTheNextInBothClocks) {

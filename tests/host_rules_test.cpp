@@ -1,6 +1,6 @@
-// Rules of the simulated game in small scenarios with a fixed seed: controls, shots,
-// asteroids, the saucer, scoring, hyperspace, death and respawn, collisions, phases and
-// the initials entry.
+// Rules of the simulated game in small scenarios from the host's reset: the random source,
+// controls, shots, asteroids, the saucer, scoring, hyperspace, death and respawn,
+// collisions, phases and the initials entry.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -37,7 +37,7 @@ void clearField(HostGame& game) {
 }
 
 // A game past its start delay with the ship alive at the centre and an empty field.
-HostGame playing(std::uint64_t seed = 7) {
+HostGame playing(std::uint64_t seed = 0) {
     HostSettings settings;
     settings.seed = seed;
     HostGame game(settings);
@@ -82,31 +82,113 @@ int intactAsteroids(const HostGame& game, int size) {
     return n;
 }
 
-TEST(HostRules, StartDelayThenShipAtCentreAndFirstWaveOfFour) {
+TEST(HostRules, TheGeneratorRunsFromZeroThroughItsWholeCycle) {
+    GameRandom r;
+    for (const int expected : {1, 3, 7, 15, 31, 63, 127, 255}) {
+        EXPECT_EQ(r.next(), expected);
+    }
+    // Bits 0 .. 14 form a maximal shift register: back to the same state after 32 767 calls.
+    const std::uint16_t start = r.state;
+    int period = 0;
+    do {
+        r.next();
+        ++period;
+    } while ((r.state & 0x7FFF) != (start & 0x7FFF) && period < 70000);
+    EXPECT_EQ(period, 32767);
+}
+
+TEST(HostRules, TheResetBuildsTheFirstAttractWaveFromTheFirst28Calls) {
+    const HostGame game{HostSettings()};
+    struct Slot {
+        int shape, vx, vy, x, y;
+    } const expected[] = {{0, 6, 15, 0, 23 * 256},
+                          {3, -6, -6, 0, 23 * 256},
+                          {3, -6, -6, 0, 10 * 256},
+                          {1, 6, 6, 21 * 256, 0}};
+    for (int i = 0; i < 4; ++i) {
+        const HostAsteroid& a = game.objects.asteroids[ASTEROID_SLOTS - 1 - i];
+        const Slot& e = expected[i];
+        EXPECT_TRUE(a.used && a.size == SIZE_LARGE);
+        EXPECT_EQ(a.shape, e.shape) << i;
+        EXPECT_EQ(a.vx, e.vx) << i;
+        EXPECT_EQ(a.vy, e.vy) << i;
+        EXPECT_EQ(a.x, e.x) << i;
+        EXPECT_EQ(a.y, e.y) << i;
+    }
+    EXPECT_EQ(game.asteroidCount(), 4);
+    GameRandom after;
+    for (int i = 0; i < 28; ++i) {
+        after.next();
+    }
+    EXPECT_EQ(game.random.state, after.state);
+    EXPECT_EQ(game.frame, 0);
+}
+
+TEST(HostRules, SeedsAreAttractPassesAfterTheReset) {
+    EXPECT_EQ(seedPasses(0), 0);
     HostSettings settings;
-    HostGame game(settings);
-    EXPECT_EQ(game.phase, Phase::ATTRACT);
+    settings.seed = 3;
+    const HostGame seeded(settings);
+    HostGame played{HostSettings()};
+    steps(played, static_cast<int>(seedPasses(3)));
+    EXPECT_EQ(seeded.random.state, played.random.state);
+    EXPECT_EQ(seeded.frame, played.frame);
+    EXPECT_EQ(seeded.asteroidCount(), played.asteroidCount());
+    // Neighbouring seeds start far apart, at all phases of the frame counter.
+    bool phases[4] = {false, false, false, false};
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        EXPECT_NE(seedPasses(seed), seedPasses(seed + 1));
+        EXPECT_GT(seedPasses(seed), 0);
+        EXPECT_LT(seedPasses(seed), 1 << 18);
+        phases[seedPasses(seed) % 4] = true;
+    }
+    EXPECT_TRUE(phases[0] && phases[1] && phases[2] && phases[3]);
+}
+
+// The start pass makes no call and writes no list; the ship appears in the 128th pass after
+// it, the first wave is built at the end of that pass and drawn, moved once, in the next.
+TEST(HostRules, StartPassThenShipAndFirstWaveOneMoveLater) {
+    HostGame game{HostSettings()};
+    steps(game, 301);  // the frame counter runs on across the start
+    const std::uint16_t before = game.random.state;
     game.step(START);
     EXPECT_EQ(game.phase, Phase::PLAY);
     EXPECT_EQ(game.ships, 3);
+    EXPECT_EQ(game.frame, 302 & 0xFF);
+    EXPECT_FALSE(game.listWritten);
+    EXPECT_EQ(game.random.state, before);
+    EXPECT_EQ(game.record.seed, before);
+    EXPECT_EQ(game.asteroidCount(), 0);
+
     steps(game, START_DELAY - 1);
+    EXPECT_TRUE(game.listWritten);
     EXPECT_EQ(game.objects.ship.state, ShipState::NONE);
-    EXPECT_EQ(game.asteroidCount(), 4);  // the wave enters a frame before the ship
+    EXPECT_EQ(game.asteroidCount(), 0);
+    GameRandom expected;
+    expected.state = before;
+    for (int i = 0; i < START_DELAY - 1; ++i) {
+        expected.next();  // the idle calls of the start delay
+    }
+    EXPECT_EQ(game.random.state, expected.state);
+
     game.step(NONE);
     EXPECT_EQ(game.objects.ship.state, ShipState::ALIVE);
     EXPECT_EQ(game.objects.ship.x, SHIP_START_X);
     EXPECT_EQ(game.objects.ship.y, SHIP_START_Y);
-    for (const HostAsteroid& a : game.objects.asteroids) {
-        if (a.used) {
-            EXPECT_EQ(a.size, SIZE_LARGE);
-            const int edge = 32 * 16;  // internal units a new asteroid may have moved
-            EXPECT_TRUE(a.x < edge || a.x > FIELD_X - edge || a.y < edge || a.y > FIELD_Y - edge)
-                << "enters at the left or bottom edge";
-            EXPECT_GE(std::abs(a.vx), 6);
-            EXPECT_LE(std::abs(a.vx), 16);
-            EXPECT_GE(std::abs(a.vy), 6);
-            EXPECT_LE(std::abs(a.vy), 16);
-        }
+    EXPECT_EQ(game.asteroidCount(), 4);
+    for (const HostAsteroid& a : game.drawn.asteroids) {
+        EXPECT_FALSE(a.used) << "built after the pass drew its objects";
+    }
+    const HostObjects built = game.objects;
+    game.step(NONE);
+    for (int i = ASTEROID_SLOTS - 4; i < ASTEROID_SLOTS; ++i) {
+        const HostAsteroid& a = built.asteroids[i];
+        EXPECT_TRUE(a.used && a.size == SIZE_LARGE);
+        EXPECT_TRUE(a.x == 0 || a.y == 0) << "enters at the left or bottom edge";
+        EXPECT_GE(std::abs(a.vx), 6);
+        EXPECT_LE(std::abs(a.vx), 16);
+        EXPECT_EQ(game.drawn.asteroids[i].x, (a.x + a.vx + FIELD_X) % FIELD_X);
+        EXPECT_EQ(game.drawn.asteroids[i].y, (a.y + a.vy + FIELD_Y) % FIELD_Y);
     }
 }
 
@@ -235,10 +317,15 @@ TEST(HostRules, NoFragmentsWithoutFreeSlotsButTheHitStillScores) {
         }
         placeAsteroid(game, 0, SIZE_LARGE, 1000, 1000);
         placeShot(game.objects.shots[0], 1000, 1000);
+        GameRandom expected = game.random;
+        for (int i = 0; i < 6 * freeSlots + 1; ++i) {
+            expected.next();  // six a fragment, one idle
+        }
         game.step(NONE);
         EXPECT_EQ(game.asteroidCount(), ASTEROID_SLOTS);
         EXPECT_EQ(intactAsteroids(game, SIZE_MEDIUM), freeSlots);
         EXPECT_EQ(game.record.score, 20u);
+        EXPECT_EQ(game.random.state, expected.state) << freeSlots << " free";
     }
 }
 
@@ -296,9 +383,11 @@ TEST(HostRules, SaucerTimingSizeAndFiring) {
     EXPECT_FALSE(game.objects.saucer.small);  // the first three are large
     EXPECT_EQ(std::abs(game.objects.saucer.vx), 16);
 
-    // First shot after 18 steps, then every 10; the ship and the asteroid out of the way.
+    // First shot after 18 steps, then every 10; the asteroid out of the way, and the ship
+    // too, in attract mode, where nothing holds the shots back.
     game.objects.asteroids[0] = HostAsteroid();
     game.objects.ship.state = ShipState::NONE;
+    game.phase = Phase::ATTRACT;
     int shotFrames[2] = {0, 0};
     int shots = 0;
     for (int f = 1; f <= 120 && shots < 2; ++f) {
@@ -322,12 +411,13 @@ TEST(HostRules, SaucerTimingSizeAndFiring) {
     EXPECT_EQ(drawn, 72);
 
     // Reload values 140, 134, 128 give large saucers; from 30 000 points always small.
+    game.phase = Phase::PLAY;
     game.objects.ship.state = ShipState::ALIVE;
     int large = 0;
     for (int i = 0; i < 8; ++i) {
         game.objects.saucer = HostSaucer();
         game.saucerSteps = 1;
-        game.framesSinceAsteroidHit = 1000;
+        game.asteroidHitSteps = 0;
         game.frame = 3;
         game.record.score = i >= 2 ? 30000 : 0;
         game.step(NONE);
@@ -355,7 +445,7 @@ TEST(HostRules, TheProductionSmallSaucerFiresOnEnteringAndAimsAcrossTheEdges) {
         clearField(game);
         // The ship near the right edge; a small saucer enters at the left edge.
         game.objects.ship.x = FIELD_X - 192;
-        game.framesSinceAsteroidHit = 1000;
+        game.asteroidHitSteps = 0;
         game.record.score = 30000;
         game.saucerReload = 100;
         game.saucerSteps = 1;
@@ -379,19 +469,90 @@ TEST(HostRules, TheProductionSmallSaucerFiresOnEnteringAndAimsAcrossTheEdges) {
     }
 }
 
+// The height's call gives the row and the Y low byte's top bits; bit 14 of the state right
+// after it the side; vy starts at 0 and the saucer moves in the pass it enters.
+TEST(HostRules, SaucerEntersWhereTheHeightsCallLeavesTheGenerator) {
+    struct Case {
+        std::uint16_t state;  // before the entry's call
+        bool fromLeft;
+        int yHigh, yLow;
+    } const cases[] = {
+        {0x2000, true, 0, 0x00 | (0xA8 >> 3)},    // call 0x00, state 0x4000
+        {0x20FF, true, 23, 0xE0 | (0xA8 >> 3)},   // call 0xFF: row 31 folds into 23
+        {0x00C4, false, 17, 0x00 | (0xA8 >> 3)},  // call 0x88, state 0x0188
+    };
+    for (const Case& c : cases) {
+        HostGame game = playing();
+        game.objects.saucer.y = 0x3A8;  // a low byte left in the slot
+        game.asteroidHitSteps = 0;
+        game.saucerSteps = 1;
+        game.frame = 3;
+        game.random.state = c.state;
+        GameRandom idle;
+        idle.state = c.state;
+        idle.next();  // the height
+        game.step(NONE);
+        const HostSaucer& saucer = game.objects.saucer;
+        ASSERT_TRUE(saucer.used);
+        EXPECT_FALSE(saucer.small);
+        EXPECT_EQ(saucer.vx, c.fromLeft ? 16 : -16) << c.state;
+        EXPECT_EQ(saucer.x, c.fromLeft ? 16 : FIELD_X - 1 - 16) << c.state;
+        EXPECT_EQ(saucer.vy, 0);
+        EXPECT_EQ(saucer.y, (c.yHigh << 8) | c.yLow) << c.state;
+        EXPECT_TRUE(game.drawn.saucer.used) << "drawn in the pass it enters";
+        idle.next();
+        EXPECT_EQ(game.random.state, idle.state) << "a large saucer: no size call";
+    }
+}
+
+// While the ship is gone the shot countdown stands still; once it is back the shot's call is
+// made even with both saucer-shot slots in use.
+TEST(HostRules, SaucerShotCountdownWaitsWhileTheShipExplodes) {
+    HostGame game = playing();
+    placeShot(game.objects.saucerShots[0], SHIP_START_X, SHIP_START_Y);
+    game.step(NONE);
+    ASSERT_EQ(game.objects.ship.state, ShipState::EXPLODING);
+    HostSaucer& saucer = game.objects.saucer;
+    saucer.used = true;
+    saucer.x = 100;
+    saucer.y = 5000;
+    saucer.vx = 0;
+    saucer.fireSteps = 1;
+    for (int i = 0; i < 100; ++i) {
+        game.step(NONE);
+        ASSERT_EQ(saucer.fireSteps, 1) << "frame " << i;
+    }
+    EXPECT_FALSE(game.objects.saucerShots[0].used || game.objects.saucerShots[1].used);
+    game.objects.ship.state = ShipState::ALIVE;
+    game.objects.ship.x = 7000;
+    game.objects.ship.y = 300;
+    for (HostShot& shot : game.objects.saucerShots) {
+        placeShot(shot, 3000, 3000).life = 100;
+    }
+    while ((game.frame & 3) != 3 || (game.frame & 127) == 127) {
+        game.step(NONE);
+    }
+    GameRandom expected = game.random;
+    expected.next();  // the shot
+    expected.next();  // idle
+    game.step(NONE);
+    EXPECT_EQ(saucer.fireSteps, 10);
+    EXPECT_EQ(game.random.state, expected.state);
+}
+
 TEST(HostRules, SaucerWaitsWhileAsteroidsAreManyUnlessThePlayerLurks) {
-    for (int sinceHit : {0, 400}) {
+    for (int hitSteps : {80, 0}) {
         HostGame game = playing();
         // In wave 1 the saucer comes only while fewer than 6 asteroids are left.
         for (int i = 0; i < 6; ++i) {
             placeAsteroid(game, i, SIZE_LARGE, 100 + 300 * i, 100);
         }
-        game.framesSinceAsteroidHit = sinceHit;
+        game.asteroidHitSteps = hitSteps;
         game.saucerSteps = 1;
         game.frame = 3;
         game.step(NONE);
-        EXPECT_EQ(game.objects.saucer.used, sinceHit >= 320) << sinceHit;
-        if (sinceHit < 320) {
+        EXPECT_EQ(game.objects.saucer.used, hitSteps == 0) << hitSteps;
+        if (hitSteps != 0) {
             EXPECT_EQ(game.saucerSteps, 18);
         }
     }
@@ -500,25 +661,50 @@ TEST(HostRules, HyperspaceJumpsCountTheDepartures) {
     EXPECT_EQ(game.record.hyperspaceJumps, 2);
 }
 
-TEST(HostRules, HyperspaceFailsOftenAmongFewAsteroidsAndNeverAmongMany) {
+// Over the generator's whole cycle: the first call gives the column, the sixth the row or
+// the test, so rows 3 and 20 come 4 times in 32 and failures need a tested row above N.
+TEST(HostRules, HyperspaceRowsAndFailuresOverTheWholeCycle) {
     struct Case {
         int asteroids;
-        double low, high;
-    } const cases[] = {{0, 0.18, 0.32}, {19, 0.0, 0.0}};
+        double failures;  // share
+    } const cases[] = {{0, 8.0 / 32}, {10, 8.0 / 32 * 5 / 8}, {19, 0.0}};
     for (const Case& c : cases) {
-        int failures = 0;
-        const int trials = 600;
-        for (int t = 0; t < trials; ++t) {
-            HostGame game = playing(1000 + t);
-            for (int i = 0; i < c.asteroids; ++i) {
-                placeAsteroid(game, i, SIZE_SMALL, 200 + 300 * (i % 10), 200 + 2000 * (i / 10));
-            }
-            game.step(HYPER);
-            failures += game.objects.ship.hyperspaceFails ? 1 : 0;
+        HostGame game = playing();
+        for (int i = 0; i < c.asteroids; ++i) {
+            placeAsteroid(game, i, SIZE_SMALL, 200 + 300 * (i % 10), 200 + 2000 * (i / 10));
         }
-        const double share = static_cast<double>(failures) / trials;
-        EXPECT_GE(share, c.low) << c.asteroids;
-        EXPECT_LE(share, c.high) << c.asteroids;
+        int rows[32] = {0};
+        int failures = 0;
+        const int cycle = 32767;
+        GameRandom r;
+        for (int t = 0; t < cycle; ++t) {
+            r.next();
+            HostGame jump = game;
+            jump.random = r;
+            jump.frame = 0;  // an odd next frame: no thrust step, no saucer step
+            jump.step(HYPER);
+            const HostShip& ship = jump.objects.ship;
+            ASSERT_EQ(ship.state, ShipState::HYPERSPACE);
+            EXPECT_GE(ship.x >> 8, 3);
+            EXPECT_LE(ship.x >> 8, 28);
+            EXPECT_EQ(ship.x & 0xFF, SHIP_START_X & 0xFF);
+            EXPECT_EQ(ship.y & 0xFF, SHIP_START_Y & 0xFF);
+            ++rows[ship.y >> 8];
+            failures += ship.hyperspaceFails ? 1 : 0;
+            // Six calls for the jump, one idle call.
+            GameRandom expected = r;
+            for (int i = 0; i < 7; ++i) {
+                expected.next();
+            }
+            ASSERT_EQ(jump.random.state, expected.state);
+        }
+        const double tolerance = 0.002;
+        EXPECT_NEAR(static_cast<double>(failures) / cycle, c.failures, tolerance) << c.asteroids;
+        EXPECT_NEAR(static_cast<double>(rows[3]) / cycle, 4.0 / 32, tolerance);
+        EXPECT_NEAR(static_cast<double>(rows[20]) / cycle, 4.0 / 32, tolerance);
+        EXPECT_NEAR(static_cast<double>(rows[19]) / cycle, 1.0 / 32, tolerance);
+        EXPECT_NEAR(static_cast<double>(rows[18]) / cycle, 2.0 / 32, tolerance);
+        EXPECT_EQ(rows[2] + rows[21], 0);
     }
 }
 
@@ -613,14 +799,14 @@ TEST(HostRules, GameEndsAfterTheLastExplosionOrAtTheFrameLimit) {
     EXPECT_EQ(game.phase, r.score > 0 ? Phase::ENTRY : Phase::ATTRACT);
 }
 
-TEST(HostRules, GamesRepeatForTheSameSeedAndNumber) {
-    auto play = [](std::uint64_t seed, int games, int attractFrames) {
+TEST(HostRules, GamesRepeatForTheSameSeedAndPassesBeforeTheStart) {
+    auto play = [](std::uint64_t seed, int attractFrames) {
         HostSettings settings;
         settings.seed = seed;
         settings.frameLimit = 3000;
         HostGame game(settings);
-        for (int g = 0; g < games; ++g) {
-            steps(game, attractFrames * (g + 1));
+        for (int g = 0; g < 2; ++g) {
+            steps(game, attractFrames);
             game.step(START);
             for (int f = 0; game.phase == Phase::PLAY; ++f) {
                 // A fixed key pattern: turn, thrust and fire.
@@ -630,18 +816,23 @@ TEST(HostRules, GamesRepeatForTheSameSeedAndNumber) {
             }
             steps(game, 5000);  // through the entry's time-out
         }
-        return game.history.back();
+        return game.history;
     };
-    // The second game is the same however long the attract screen ran before each game.
-    const GameRecord a = play(42, 2, 50);
-    const GameRecord b = play(42, 2, 333);
-    EXPECT_EQ(a.seed, b.seed);
-    EXPECT_EQ(a.score, b.score);
-    EXPECT_EQ(a.frames, b.frames);
-    EXPECT_EQ(a.shotsFired, b.shotsFired);
-    EXPECT_EQ(a.hits, b.hits);
-    EXPECT_NE(gameSeed(42, 1), gameSeed(42, 2));
-    EXPECT_NE(gameSeed(42, 1), gameSeed(43, 1));
+    const std::vector<GameRecord> a = play(42, 50);
+    const std::vector<GameRecord> b = play(42, 50);
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    for (int g = 0; g < 2; ++g) {
+        EXPECT_EQ(a[g].seed, b[g].seed);
+        EXPECT_EQ(a[g].score, b[g].score);
+        EXPECT_EQ(a[g].frames, b[g].frames);
+        EXPECT_EQ(a[g].hits, b[g].hits);
+    }
+    // Nothing is reseeded: one more attract pass starts each game elsewhere on the cycle.
+    const std::vector<GameRecord> c = play(42, 51);
+    EXPECT_NE(a[0].seed, c[0].seed);
+    EXPECT_NE(a[1].seed, c[1].seed);
+    EXPECT_NE(a[0].seed, a[1].seed);
 }
 
 TEST(HostRules, GameOverShowsFromTheFrameAfterTheFatalHit) {
