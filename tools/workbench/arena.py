@@ -81,6 +81,12 @@ def play(arena_path, players, seeds, spec, workdir, jobs=None, quiet=False, deta
             previous = {s: signal.signal(s, run.interrupt) for s in (signal.SIGINT, signal.SIGTERM)}
         try:
             code = run.forward_errors()
+        except BaseException:
+            # Stopped at once (a detached arena does not see the terminal's Ctrl-C).
+            if run.process.poll() is None:
+                run.process.kill()
+                run.process.wait()
+            raise
         finally:
             for s, handler in previous.items():
                 signal.signal(s, handler)
