@@ -117,7 +117,7 @@ bool ApplySetting(PlanWeights& weights, const std::string& name, const std::stri
         errno = 0;
         const long v = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
         if (text.empty() || errno != 0 || *end != '\0') {
-            error = "setting " + name + ": '" + value + "' is not a whole number";
+            error = "setting " + name + ": '" + text + "' is not a whole number";
             return false;
         }
         if (v < s.low || v > s.high) {
