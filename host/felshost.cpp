@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     if (options.viewPort == 0) {
         return host::runHost(options, stopRequested);
     }
-    view::LiveView live(options.lockstep, options.seed);
+    host::LiveView live(options.lockstep, options.seed);
     if (!live.start(options.viewAddress, options.viewPort, error)) {
         std::fprintf(stderr, "felshost: %s\n", error.c_str());
         return 1;

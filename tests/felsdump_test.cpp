@@ -180,7 +180,7 @@ std::vector<std::uint32_t> readPng(const std::string& path, int& width, int& hei
 
 // The brightest channel of the pixels within one of the field's point (x, y).
 int lightNear(const std::vector<std::uint32_t>& pixels, int width, int x, int y) {
-    const int row = 895 - y;
+    const int row = picture::FIELD_TOP - y;
     int light = 0;
     for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
@@ -204,7 +204,7 @@ TEST(FramePicture, APngOfAKnownFrameIsLitWhereTheObjectsAre) {
     int height = 0;
     const std::vector<std::uint32_t> pixels = readPng(path, width, height);
     EXPECT_EQ(width, 1024);
-    EXPECT_EQ(height, 768);
+    EXPECT_EQ(height, picture::FIELD_HEIGHT);
     const struct {
         const char* what;
         int x, y;
@@ -220,14 +220,17 @@ TEST(FramePicture, APngOfAKnownFrameIsLitWhereTheObjectsAre) {
     for (const auto& p : points) {
         EXPECT_EQ(lightNear(pixels, width, p.x, p.y) > 0, p.lit) << p.what;
     }
-    // The score " 1230" at (100, 876), scale 1: a blank, then the 1 in the next 24 units.
-    int digit = 0;
-    for (int x = 125; x < 148; x += 3) {
-        for (int y = 878; y < 895; y += 3) {
-            digit = std::max(digit, lightNear(pixels, width, x, y));
+    // The score " 1230" at (100, 876), scale 1: a blank, then the 1 in the next 24 units,
+    // drawn whole: its foot and its top, 24 units up at 900, above the objects' field.
+    for (const auto& [bottom, top] : {std::pair{878, 882}, std::pair{896, 900}}) {
+        int digit = 0;
+        for (int x = 125; x < 148; x += 3) {
+            for (int y = bottom; y <= top; ++y) {
+                digit = std::max(digit, lightNear(pixels, width, x, y));
+            }
         }
+        EXPECT_GT(digit, 0) << "the score's first digit between y " << bottom << " and " << top;
     }
-    EXPECT_GT(digit, 0) << "the score's first digit";
 }
 
 TEST(FramePicture, BrightnessLevelsAreShadesOfTheLine) {
@@ -269,7 +272,7 @@ TEST(FramePicture, SvgDrawsTheListAndTheOverlay) {
     ASSERT_TRUE(picture::writeSvg(path, strokes, error)) << error;
     const std::string svg = readText(path);
     EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
-    EXPECT_NE(svg.find("width=\"1024pt\" height=\"768pt\""), std::string::npos)
+    EXPECT_NE(svg.find("width=\"1024pt\" height=\"800pt\""), std::string::npos)
         << svg.substr(0, 300);
     EXPECT_NE(svg.find("stroke-linecap:round"), std::string::npos);
     EXPECT_FALSE(picture::writeSvg("/nonexistent/dir/x.svg", strokes, error));
@@ -352,7 +355,7 @@ TEST_F(FelsdumpProgram, PicturesAndAContactSheet) {
     int height = 0;
     const std::vector<std::uint32_t> sheet = readPng(base + "s.png", width, height);
     EXPECT_EQ(width, 3 * (256 + 4) - 4) << "frames 0, 2 and 4 side by side";
-    EXPECT_EQ(height, 192);
+    EXPECT_EQ(height, picture::FIELD_HEIGHT / 4) << "one row at a quarter size";
     EXPECT_EQ(sheet.at(static_cast<std::size_t>(100 * width + 258)) & 0xFFFFFF, 0u) << "the gap";
     EXPECT_EQ(run("--every 0 --sheet x.png '" + path + "'", out, err), 2);
 }

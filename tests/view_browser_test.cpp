@@ -19,6 +19,7 @@
 #include "http_client.h"
 #include "png_pixels.h"
 #include "recording.h"
+#include "strokes.h"
 #include "test_files.h"
 
 namespace {
@@ -28,8 +29,8 @@ using testhost::BotProcess;
 const int VIEW_PORT = 8080;
 // With the panel of 270 pixels beside it, the canvas shows the field at one pixel a unit.
 const int WINDOW_WIDTH = 1024 + 270;
-const int WINDOW_HEIGHT = 768;
-const int FIELD_TOP = 895;
+const int WINDOW_HEIGHT = picture::FIELD_HEIGHT;
+const int FIELD_TOP = picture::FIELD_TOP;
 const int LIT = 60;  // a pixel this bright or brighter is lit
 
 bool chromiumInstalled() {
@@ -80,7 +81,7 @@ Light lightAround(const testpng::Image& image, float x, float y, int half) {
     const int cy = FIELD_TOP - static_cast<int>(std::lround(y));
     for (int py = cy - half; py <= cy + half; ++py) {
         for (int px = cx - half; px <= cx + half; ++px) {
-            if (px < 0 || px >= 1024 || py < 0 || py >= 768) {
+            if (px < 0 || px >= picture::FIELD_WIDTH || py < 0 || py >= picture::FIELD_HEIGHT) {
                 continue;
             }
             light.white = std::max(light.white, std::min(image.red(px, py), image.green(px, py)));
@@ -194,6 +195,9 @@ TEST(ViewInBrowser, ALockstepGameShowsItsShipAndAsteroids) {
         EXPECT_GE(lightAround(image, a.sighting.x, a.sighting.y, std::max(a.radius, 8)).white, LIT)
             << "asteroid " << i << " at (" << a.sighting.x << ", " << a.sighting.y << ")";
     }
+    // The score's units digit, always a 0 at (196, 876) scale 1: its top stroke at y 900
+    // stands above the objects' field and is drawn whole.
+    EXPECT_GE(lightAround(image, 204, 899, 3).white, LIT) << "the top of the score";
     expectDarkAwayFromObjects(image, s);
 }
 

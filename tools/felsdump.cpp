@@ -41,7 +41,7 @@ struct Options {
 const float SHEET_SCALE = 0.25f;
 const int SHEET_COLUMNS = 10;
 const int SHEET_GAP = 4;
-// A picture is at most 32767 pixels high: 167 rows of 196.
+// A picture is at most 32767 pixels high: 160 rows of 204.
 const long MAX_SHEET_TILES = 1600;
 const long MAX_PORT = 65535;
 const auto STOP_LOOK_INTERVAL = std::chrono::milliseconds(100);
@@ -57,7 +57,7 @@ const char USAGE[] =
     "  --from N       frames from N on\n"
     "  --to N         frames up to N\n"
     "  --svg OUT      a picture of the first chosen frame as SVG\n"
-    "  --png OUT      the same as PNG (1024 x 768)\n"
+    "  --png OUT      the same as PNG (1024 x 800)\n"
     "  --overlay      draw the decoder's objects and velocities over the picture\n"
     "  --sheet OUT    a PNG contact sheet of the chosen frames\n"
     "  --every K      the sheet shows every K-th of them (default 1)\n"

@@ -9,7 +9,7 @@
 
 namespace picture {
 
-// A picture of the field (1024 x 768). False with a message when it cannot be written.
+// A picture of the field (1024 x 800). False with a message when it cannot be written.
 bool writePng(const std::string& path, const std::vector<Stroke>& strokes, std::string& error);
 bool writeSvg(const std::string& path, const std::vector<Stroke>& strokes, std::string& error);
 

@@ -38,7 +38,7 @@ done
 
 tools/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target felsbot felshost
 
 clock=(--lockstep)
 if [ "$view" != 0 ]; then

@@ -78,12 +78,38 @@ while read -r group package _; do
     wanted+=("$package")
 done <<<"$PACKAGES"
 
+# Where a machine has no apt-get: what each package is elsewhere.
+elsewhere() {
+    case "$1" in
+        cmake) echo "CMake 3.16 or later" ;;
+        make) echo "GNU make (or ninja)" ;;
+        g++) echo "GCC 12 or Clang 14 with C++17" ;;
+        pkg-config) echo "pkg-config or pkgconf" ;;
+        libgtest-dev|libgmock-dev) echo "GoogleTest with GoogleMock (or its sources: -DFELSBOT_GTEST_SOURCE=DIR)" ;;
+        libbenchmark-dev) echo "Google Benchmark (without it the benchmarks are not built)" ;;
+        libcairo2-dev) echo "cairo with its headers and pkg-config file (often cairo-devel)" ;;
+        fonts-dejavu-core) echo "the DejaVu fonts" ;;
+        nlohmann-json3-dev) echo "nlohmann/json 3, header-only, with its CMake package" ;;
+        libcpp-httplib-dev) echo "cpp-httplib, header-only, with its pkg-config file" ;;
+        chromium) echo "Chromium as 'chromium' in PATH (for the browser tests)" ;;
+        python3) echo "Python 3.9 or later" ;;
+        python3-*) echo "the Python package ${1#python3-} (pip install ${1#python3-})" ;;
+        g++-mingw-w64-x86-64) echo "MinGW-w64 GCC for x86_64 with the posix thread model" ;;
+        wine|wine64) echo "Wine with 64-bit support" ;;
+        clang) echo "Clang 14 or later" ;;
+        libclang-rt-14-dev) echo "Clang's runtime libraries with libFuzzer" ;;
+        *) echo "$1" ;;
+    esac
+}
+
 purpose() { printf '%s\n' "$PACKAGES" | awk -v p="$1" '$2 == p { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'; }
 
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
-    echo "setup.sh: this machine has no apt-get; install these (Debian 12 package names, with" >&2
-    echo "setup.sh: your system's package manager or from their projects) and run again:" >&2
-    for p in "${wanted[@]}"; do printf '  %-22s %s\n' "$p" "$(purpose "$p")" >&2; done
+    echo "setup.sh: this machine has no apt-get; install these with its package manager or from" >&2
+    echo "setup.sh: their projects (Debian's name, what it is for, what to look for elsewhere):" >&2
+    for p in "${wanted[@]}"; do
+        printf '  %-22s %s\n  %-22s %s\n' "$p" "$(purpose "$p")" "" "elsewhere: $(elsewhere "$p")" >&2
+    done
     exit 2
 fi
 

@@ -13,11 +13,13 @@
 
 namespace picture {
 
-// The field drawn: x 0..1023, y 128..895 (y grows upwards on the screen).
+// The field drawn: x 0..1023, y 128..927 (y grows upwards on the screen). The objects move
+// in y 128..895; the scores stand on y 876 and their scale-1 digits reach 900, so the field
+// runs 32 units above the objects' top row to show them whole.
 const int FIELD_WIDTH = 1024;
-const int FIELD_HEIGHT = 768;
+const int FIELD_HEIGHT = 800;
 const int FIELD_BOTTOM = 128;
-const int FIELD_TOP = FIELD_BOTTOM + FIELD_HEIGHT - 1;  // 895: the top row of the field
+const int FIELD_TOP = FIELD_BOTTOM + FIELD_HEIGHT - 1;  // 927: the top row of the field
 const int MAX_BRIGHTNESS = 15;
 
 // A line in screen units; a zero-length one is a dot.

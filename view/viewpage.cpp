@@ -1,6 +1,9 @@
 // The view's one page: a canvas that draws the line segments of each event of /stream,
 // the figures and finished games beside it, and for a replay its controls. The server
 // works out every segment; the page only scales and draws them.
+#include <string>
+
+#include "strokes.h"
 #include "viewserver.h"
 
 namespace view {
@@ -31,7 +34,7 @@ const char PAGE[] = R"PAGE(<!DOCTYPE html>
 </style>
 </head>
 <body>
-<canvas id="screen" width="1024" height="768"></canvas>
+<canvas id="screen" width="@FIELD_WIDTH@" height="@FIELD_HEIGHT@"></canvas>
 <div id="panel">
   <h1 id="title">felsbot view</h1>
   <div id="status">connecting</div>
@@ -52,7 +55,7 @@ const char PAGE[] = R"PAGE(<!DOCTYPE html>
 </div>
 <script>
 "use strict";
-const FIELD_WIDTH = 1024, FIELD_HEIGHT = 768, FIELD_TOP = 895, UNITS = 10;
+const FIELD_WIDTH = @FIELD_WIDTH@, FIELD_HEIGHT = @FIELD_HEIGHT@, FIELD_TOP = @FIELD_TOP@, UNITS = 10;
 const PANEL = 270;
 const canvas = document.getElementById("screen");
 const ctx = canvas.getContext("2d");
@@ -250,10 +253,23 @@ if (mode !== "replay" || playing) { connect(); }
 </html>
 )PAGE";
 
+// The field's size is the pictures' own, so the page and felsdump's pictures show the same.
+std::string withField(std::string page) {
+    const std::pair<const char*, int> fields[] = {{"@FIELD_WIDTH@", picture::FIELD_WIDTH},
+                                                  {"@FIELD_HEIGHT@", picture::FIELD_HEIGHT},
+                                                  {"@FIELD_TOP@", picture::FIELD_TOP}};
+    for (const auto& [name, value] : fields) {
+        for (std::size_t at = page.find(name); at != std::string::npos; at = page.find(name, at)) {
+            page.replace(at, std::char_traits<char>::length(name), std::to_string(value));
+        }
+    }
+    return page;
+}
+
 }  // namespace
 
 const std::string& viewPage() {
-    static const std::string page = PAGE;
+    static const std::string page = withField(PAGE);
     return page;
 }
 

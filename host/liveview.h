@@ -1,7 +1,7 @@
-// The live view of felshost: every frame the host builds goes into a one-frame slot that
-// a thread of the view's own turns into strokes and hands to the viewers. The host never
-// waits: a frame that comes before the last was taken replaces it, and a viewer that is
-// slow gets the newest frame when it is ready again.
+// The live view of felshost, the host's side of the browser view: every frame the host builds goes
+// into a one-frame slot that a thread of the view's own turns into strokes and hands to the
+// viewers. The host never waits: a frame that comes before the last was taken replaces it, and a
+// viewer that is slow gets the newest frame when it is ready again.
 #pragma once
 
 #include <chrono>
@@ -17,7 +17,7 @@
 #include "hostserver.h"
 #include "viewserver.h"
 
-namespace view {
+namespace host {
 
 // In lockstep frames come as fast as the player answers; the viewers get at most this
 // many a second. In real time they get every frame.
@@ -25,7 +25,7 @@ const double LOCKSTEP_VIEW_FPS = 60.0;
 // Finished games the page lists, the newest last.
 const std::size_t MAX_GAME_LINES = 20;
 
-class LiveView : public host::FrameWatcher {
+class LiveView : public FrameWatcher {
 public:
     LiveView(bool lockstep, std::uint64_t seed);
     ~LiveView() override;
@@ -33,12 +33,12 @@ public:
     bool start(const std::string& address, std::uint16_t port, std::string& error);
     void stop();
 
-    void frameBuilt(const FramePacket& packet, const host::HostProgress& progress,
-                    const std::vector<host::GameRecord>& finishedGames) override;
+    void frameBuilt(const FramePacket& packet, const HostProgress& progress,
+                    const std::vector<GameRecord>& finishedGames) override;
 
 private:
     void publish();
-    void stream(const Params& params, EventSink& sink);
+    void stream(const view::Params& params, view::EventSink& sink);
 
     const bool lockstep_;
     const std::uint64_t seed_;
@@ -47,7 +47,7 @@ private:
     std::mutex slotMutex_;
     std::condition_variable slotReady_;
     FramePacket packet_;
-    host::HostProgress progress_;
+    HostProgress progress_;
     std::vector<std::string> gameLines_;
     std::size_t gamesSeen_ = 0;
     std::uint64_t slotSequence_ = 0;
@@ -60,7 +60,7 @@ private:
     std::uint64_t eventSequence_ = 0;
 
     std::thread publisher_;
-    ViewServer server_;
+    view::ViewServer server_;
 };
 
-}  // namespace view
+}  // namespace host

@@ -5,7 +5,7 @@
 #include "strokes.h"
 #include "viewmessage.h"
 
-namespace view {
+namespace host {
 
 namespace {
 
@@ -21,7 +21,8 @@ const auto FIRST_FRAME_WAIT = std::chrono::seconds(2);
 LiveView::LiveView(bool lockstep, std::uint64_t seed)
     : lockstep_(lockstep),
       seed_(seed),
-      server_([this](const Params& params, EventSink& sink) { stream(params, sink); }) {}
+      server_([this](const view::Params& params, view::EventSink& sink) { stream(params, sink); }) {
+}
 
 LiveView::~LiveView() {
     stop();
@@ -47,15 +48,15 @@ void LiveView::stop() {
     server_.stop();
 }
 
-void LiveView::frameBuilt(const FramePacket& packet, const host::HostProgress& progress,
-                          const std::vector<host::GameRecord>& finishedGames) {
+void LiveView::frameBuilt(const FramePacket& packet, const HostProgress& progress,
+                          const std::vector<GameRecord>& finishedGames) {
     {
         const std::lock_guard<std::mutex> lock(slotMutex_);
         packet_ = packet;
         progress_ = progress;
         // A game ends a few times an hour at most: its line is made here, once.
         for (; gamesSeen_ < finishedGames.size(); ++gamesSeen_) {
-            gameLines_.push_back(host::summaryLine(seed_, finishedGames[gamesSeen_]));
+            gameLines_.push_back(summaryLine(seed_, finishedGames[gamesSeen_]));
             if (gameLines_.size() > MAX_GAME_LINES) {
                 gameLines_.erase(gameLines_.begin());
             }
@@ -76,7 +77,7 @@ void LiveView::publish() {
     double fps = 0;
     bool fpsStarted = false;
     FramePacket packet;
-    host::HostProgress progress;
+    HostProgress progress;
     std::vector<std::string> lines;
     for (;;) {
         {
@@ -101,19 +102,21 @@ void LiveView::publish() {
             fpsStart = now;
             fpsFrames = progress.framesStepped;
         }
-        const Json fields = {
+        const view::Json fields = {
             {"frame", progress.framesStepped},
             {"figures",
-             Json::array(
-                 {Json::array({"phase", progress.phase}), Json::array({"game", progress.game}),
-                  Json::array({"frame", progress.frame}), Json::array({"score", progress.score}),
-                  Json::array({"ships", progress.ships}), Json::array({"wave", progress.wave}),
-                  Json::array({"frames/s", std::lround(fps * 10) / 10.0}),
-                  Json::array({"key datagrams", progress.keyDatagrams}),
-                  Json::array({"ignored", progress.ignored})})},
+             view::Json::array({view::Json::array({"phase", progress.phase}),
+                                view::Json::array({"game", progress.game}),
+                                view::Json::array({"frame", progress.frame}),
+                                view::Json::array({"score", progress.score}),
+                                view::Json::array({"ships", progress.ships}),
+                                view::Json::array({"wave", progress.wave}),
+                                view::Json::array({"frames/s", std::lround(fps * 10) / 10.0}),
+                                view::Json::array({"key datagrams", progress.keyDatagrams}),
+                                view::Json::array({"ignored", progress.ignored})})},
             {"games", lines}};
-        auto event =
-            std::make_shared<const std::string>(frameEvent(picture::drawFrame(packet), fields));
+        auto event = std::make_shared<const std::string>(
+            view::frameEvent(picture::drawFrame(packet), fields));
         {
             const std::lock_guard<std::mutex> lock(eventMutex_);
             event_ = std::move(event);
@@ -131,8 +134,8 @@ void LiveView::publish() {
     }
 }
 
-void LiveView::stream(const Params& params, EventSink& sink) {
-    if (!sink.send(helloEvent({{"mode", "live"}, {"lockstep", lockstep_}}))) {
+void LiveView::stream(const view::Params& params, view::EventSink& sink) {
+    if (!sink.send(view::helloEvent({{"mode", "live"}, {"lockstep", lockstep_}}))) {
         return;
     }
     // once=1: the newest frame only (the page draws it before it has loaded).
@@ -168,4 +171,4 @@ void LiveView::stream(const Params& params, EventSink& sink) {
     }
 }
 
-}  // namespace view
+}  // namespace host
