@@ -150,6 +150,7 @@ TEST(Cluster, AWorkerKilledDuringItsGameCostsNoGame) {
     const LoopbackCluster cluster("killed", "127.0.0.24");
     const std::string games = "--seeds 1-4 --frames 3000 --player pilot";
     const std::string base = basePath("killed_cluster");
+    std::remove((base + ".rc").c_str());
     ASSERT_EQ(run("( " +
                   evaluateCommand("killed_cluster",
                                   games + " --scheduler '" + cluster.schedulerFile() + "'") +
@@ -170,6 +171,7 @@ TEST(Cluster, AWorkerKilledDuringItsGameCostsNoGame) {
     kill(readPid(child), SIGKILL);
 
     ASSERT_EQ(run(evaluateCommand("killed_local", games)), 0);
+    // The run ends within its own time limit (the command's timeout).
     while (readFile(base + ".rc").empty()) {
         std::this_thread::sleep_for(POLL);
     }
