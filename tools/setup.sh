@@ -23,6 +23,7 @@ python    python3               tools/evaluate, tools/tune
 plotting  python3-matplotlib    plots of tools/evaluate and tools/tune
 python    python3-scipy         the statistics of tools/evaluate and tools/tune
 python    python3-optuna        tools/tune
+plotting  python3-sklearn       the importances of the settings in tools/tune --plot
 python    python3-distributed   games on a Dask cluster (dask-scheduler, dask-worker)
 windows   g++-mingw-w64-x86-64  the Windows cross build (tools/windows-tests.sh)
 windows   wine                  running the Windows build tests

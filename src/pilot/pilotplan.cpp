@@ -13,8 +13,6 @@ const int MAX_TURN_FRAMES = 43;            // a half turn and a little: every di
 const int HORIZON = 150;                   // frames ahead for which the rocks' courses are laid out
 const int PROJECTION = SHOT_LIFE_MAX + 2;  // frames the shots in flight are followed
 const int NO_HIT = INT_MAX;
-const int DODGE_HORIZON = 50;  // a threat further off than this is left to later turns
-const int DODGE_MARGIN = 24;   // frames an escape must stay clear after the threat
 const int ESCAPE_TURNS[] = {0, 4, 8, 12, 16, 21, 26, 32, 37, 42};
 const int ESCAPE_THRUSTS[] = {6, 12, 20, 30};
 const int NO_TARGET = -2;  // a shot result or skipped target: none
@@ -435,7 +433,8 @@ PlanChoice Planner::decide(const PilotModel& model) {
                            best.hitFrame < choice.threatFrame &&
                            ((best.target == -1 && threatRock == HIT_BY_SAUCER) ||
                             (best.target >= 0 && best.target == threatRock));
-    if (choice.threatFrame >= 0 && !shotSaves && choice.threatFrame - first <= DODGE_HORIZON) {
+    if (choice.threatFrame >= 0 && !shotSaves &&
+        choice.threatFrame - first <= weights.dodgeHorizon) {
         int bestEscape = NO_HIT;
         for (const int turn : ESCAPE_TURNS) {
             for (int sign = -1; sign <= 1; sign += 2) {
@@ -455,7 +454,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
                     }
                     const int hit =
                         ShipHitFrame(layout, ship, committed.thrustParity, plan, turn + thrust,
-                                     choice.threatFrame - layout.base + DODGE_MARGIN);
+                                     choice.threatFrame - layout.base + weights.dodgeMargin);
                     if (hit == NO_HIT) {
                         bestEscape = turn + thrust;
                         std::copy(plan, plan + turn + thrust, escape);

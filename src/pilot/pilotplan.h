@@ -48,8 +48,10 @@ struct PlanWeights {
     // its possible courses: its reach shrinks by its position's spread (velocity range times
     // frames) shifted right by this; 2 would ask that every possible course meets the shot.
     int spreadShift = 3;
-    int homeRadius = 400;  // internal units from home the ship is left to drift (0: never)
-    int homeSpeed = 1536;  // 8.8: the fastest it makes its way home
+    int homeRadius = 400;   // internal units from home the ship is left to drift (0: never)
+    int homeSpeed = 1536;   // 8.8: the fastest it makes its way home
+    int dodgeHorizon = 50;  // frames: a threat further off than this is left to later turns
+    int dodgeMargin = 24;   // frames an escape must stay clear after the threat
 };
 
 class Planner {

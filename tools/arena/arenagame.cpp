@@ -52,7 +52,7 @@ double defaultTimeLimit(int frames) {
 
 GameResult playGame(const GameSetup& setup) {
     GameResult result;
-    withPlayer(setup.player, [&](InterfacePlayer& player) {
+    withPlayer(setup.player, setup.pilotWeights, [&](InterfacePlayer& player) {
         result = playGame(setup, player);
         return 0;
     });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hostgame.h"
+#include "pilotplan.h"
 
 class InterfacePlayer;
 
@@ -23,6 +24,7 @@ struct GameSetup {
     int displayDelay = 1;
     double timeLimit = 0;                    // virtual seconds; 0: worked out from `frames`
     int traceFrames = DEFAULT_TRACE_FRAMES;  // the score is sampled every this many frames
+    pilot::PlanWeights pilotWeights;         // the pilot's settings; the others have none
 };
 
 // How long the player's turns took, in microseconds of the real clock.

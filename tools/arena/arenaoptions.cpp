@@ -7,6 +7,7 @@
 #include "arenaplayers.h"
 #include "hostoptions.h"
 #include "optionreader.h"
+#include "pilotsettings.h"
 
 namespace arena {
 
@@ -98,6 +99,10 @@ std::string arenaUsage() {
            "                        600 + 0.05 s per frame)\n"
            "  --json FILE           also write every game and the statistics as JSON\n"
            "  --player-output DIR   keep each game's standard output as DIR/PLAYER-SEED.out\n"
+           "  --list-settings       print the pilot's settings (name, default, range, meaning)\n"
+           "  --set NAME=VALUE[,NAME=VALUE]  change pilot settings for every pilot game\n"
+           "  --settings FILE       read pilot settings from FILE (NAME = VALUE lines, #\n"
+           "                        comments); --settings and --set apply in the order given\n"
            "  --quiet               no progress lines on standard error\n"
            "  --help                this text\n"
            "Exit code: 0 when every game finished, 1 when one failed or the run was\n"
@@ -189,6 +194,13 @@ bool parseArenaOptions(int argc, const char* const* argv, ArenaOptions& options,
                 return false;
             }
             options.json = value;
+        } else if (name == "--list-settings") {
+            options.listSettings = true;
+        } else if (name == "--set" || name == "--settings") {
+            if (!takeValue()) {
+                return false;
+            }
+            options.settingSources.emplace_back(value, name == "--settings");
         } else if (name == "--player-output") {
             if (!takeValue()) {
                 return false;
@@ -201,6 +213,30 @@ bool parseArenaOptions(int argc, const char* const* argv, ArenaOptions& options,
     }
     if (!seedsGiven) {
         parseSeedList("1-10", options.seeds);
+    }
+    return true;
+}
+
+bool applyPilotSettings(ArenaOptions& options, std::string& error) {
+    if (!options.listSettings && options.settingSources.empty()) {
+        return true;
+    }
+    bool settingsTaken = false;
+    for (const std::string& p : options.players) {
+        settingsTaken = settingsTaken || hasSettings(p);
+    }
+    if (!settingsTaken) {
+        error = "the player " + options.players.front() +
+                " has no settings: it plays as designed (the pilot has settings: --player pilot)";
+        return false;
+    }
+    for (const auto& source : options.settingSources) {
+        const bool ok = source.second
+                            ? pilot::ApplySettingsFile(options.pilotWeights, source.first, error)
+                            : pilot::ApplySettingList(options.pilotWeights, source.first, error);
+        if (!ok) {
+            return false;
+        }
     }
     return true;
 }

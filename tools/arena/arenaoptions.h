@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "pilotplan.h"
 
 namespace arena {
 
@@ -20,6 +23,10 @@ struct ArenaOptions {
     std::string playerOutput;  // folder for each game's standard output; empty: discarded
     bool quiet = false;
     bool help = false;
+    bool listSettings = false;
+    // --set and --settings in the order given: the text, and whether it names a file.
+    std::vector<std::pair<std::string, bool>> settingSources;
+    pilot::PlanWeights pilotWeights;  // the defaults changed by the sources above
 };
 
 // "1-100,200": ascending ranges and single seeds, in the order given; false on a malformed
@@ -30,5 +37,8 @@ bool parseSeedList(const std::string& text, std::vector<std::uint64_t>& seeds);
 bool parseArenaOptions(int argc, const char* const* argv, ArenaOptions& options,
                        std::string& error);
 std::string arenaUsage();
+// Reads the settings of --set and --settings into `pilotWeights`; false with a one-line
+// message naming the setting, the file or the player that takes none.
+bool applyPilotSettings(ArenaOptions& options, std::string& error);
 
 }  // namespace arena

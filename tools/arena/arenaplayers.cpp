@@ -74,13 +74,19 @@ bool knownPlayer(const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-int withPlayer(const std::string& name, const std::function<int(InterfacePlayer&)>& play) {
+bool hasSettings(const std::string& name) {
+    return name == "pilot";
+}
+
+int withPlayer(const std::string& name, const pilot::PlanWeights& pilotWeights,
+               const std::function<int(InterfacePlayer&)>& play) {
     if (name == "bot") {
         ExamplePlayer player;
         return play(player);
     }
     if (name == "pilot") {
         PilotPlayer player;
+        player.planWeights() = pilotWeights;
         return play(player);
     }
     BaselinePlayer player;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pilotplan.h"
+
 class InterfacePlayer;
 
 namespace arena {
@@ -12,8 +14,12 @@ namespace arena {
 // The names in the order the usage lists them.
 std::vector<std::string> playerNames();
 bool knownPlayer(const std::string& name);
-// Makes a new player of that name (it must be known) and hands it to `play`.
-int withPlayer(const std::string& name, const std::function<int(InterfacePlayer&)>& play);
+// The players that take settings (the pilot's plan weights).
+bool hasSettings(const std::string& name);
+// Makes a new player of that name (it must be known), with the pilot's settings where it is
+// the pilot, and hands it to `play`.
+int withPlayer(const std::string& name, const pilot::PlanWeights& pilotWeights,
+               const std::function<int(InterfacePlayer&)>& play);
 // Plays `argc, argv` on the players' shared command line; the program's exit code. The first
 // exception a call of the player throws is noted for the game's result.
 int playOnCommandLine(InterfacePlayer& player, int argc, char** argv);

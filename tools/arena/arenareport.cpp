@@ -7,8 +7,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "arenaplayers.h"
 #include "arenastats.h"
 #include "hostsummary.h"
+#include "pilotsettings.h"
 
 namespace arena {
 
@@ -210,6 +212,17 @@ std::string reportJson(const ArenaOptions& options, std::vector<GameResult> resu
         {"games", games},
         {"statistics", players},
     };
+    for (const std::string& player : options.players) {
+        if (hasSettings(player)) {
+            // Every setting the games were played with, changed or not.
+            nlohmann::json settings = nlohmann::json::object();
+            pilot::PlanWeights weights = options.pilotWeights;
+            for (const pilot::SettingInfo& s : pilot::Settings()) {
+                settings[s.name] = s.field(weights);
+            }
+            j["settings"] = settings;
+        }
+    }
     if (options.players.size() == 2) {
         std::vector<double> first;
         std::vector<double> second;

@@ -103,6 +103,7 @@ std::vector<GameResult> runGames(const ArenaOptions& options, volatile std::sig_
             s.revision = options.revision;
             s.displayDelay = options.displayDelay;
             s.timeLimit = options.timeLimit;
+            s.pilotWeights = options.pilotWeights;
             tasks.push_back(s);
         }
     }

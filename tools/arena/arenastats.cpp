@@ -9,11 +9,34 @@ namespace arena {
 
 namespace {
 
-const double Z95 = 1.959963984540054;
-// Exact quantiles for the few degrees of freedom where the expansion below is poor.
-const double T95_SMALL[] = {0,        12.706205, 4.302653, 3.182446, 2.776445, 2.570582,
-                            2.446912, 2.364624,  2.306004, 2.262157, 2.228139};
-const int T95_SMALL_COUNT = 11;
+const double CONFIDENCE = 0.95;
+const double T_UPPER_BOUND = 1000;  // above t95(1) = 12.7
+const int BISECTION_STEPS = 100;    // far past double precision
+const double PI = 3.14159265358979323846;
+
+// P(|T| < t) for Student's t with `df` degrees of freedom, in the closed form that whole
+// degrees of freedom allow (a finite series in the cosine of atan(t / sqrt(df))): exact to
+// rounding, so that the arena's intervals are the statistics libraries' to every digit.
+double twoSidedProbability(double t, int df) {
+    const double theta = std::atan(t / std::sqrt(static_cast<double>(df)));
+    const double c2 = std::cos(theta) * std::cos(theta);
+    const double s = std::sin(theta);
+    double sum = 0;
+    if (df % 2 == 1) {
+        double term = std::cos(theta);
+        for (int j = 1; j <= df - 2; j += 2) {
+            sum += term;
+            term *= c2 * (j + 1) / (j + 2);
+        }
+        return 2 / PI * (theta + s * sum);
+    }
+    double term = 1;
+    for (int j = 0; j <= df - 2; j += 2) {
+        sum += term;
+        term *= c2 * (j + 1) / (j + 2);
+    }
+    return s * sum;
+}
 
 }  // namespace
 
@@ -21,17 +44,13 @@ double t95(int df) {
     if (df <= 0) {
         return 0;
     }
-    if (df < T95_SMALL_COUNT) {
-        return T95_SMALL[df];
+    double low = 0;
+    double high = T_UPPER_BOUND;
+    for (int i = 0; i < BISECTION_STEPS && high - low > 0; ++i) {
+        const double middle = (low + high) / 2;
+        (twoSidedProbability(middle, df) < CONFIDENCE ? low : high) = middle;
     }
-    // Cornish-Fisher expansion of t around the normal quantile; within 2e-4 from df 11 on.
-    const double z = Z95;
-    const double n = df;
-    const double z3 = z * z * z;
-    const double z5 = z3 * z * z;
-    const double z7 = z5 * z * z;
-    return z + (z3 + z) / (4 * n) + (5 * z5 + 16 * z3 + 3 * z) / (96 * n * n) +
-           (3 * z7 + 19 * z5 + 17 * z3 - 15 * z) / (384 * n * n * n);
+    return (low + high) / 2;
 }
 
 Summary summarize(std::vector<double> values) {

@@ -19,7 +19,7 @@ struct Summary {
 
 Summary summarize(std::vector<double> values);
 
-// Two-sided 95 % quantile of Student's t distribution with `df` degrees of freedom.
+// Two-sided 95 % quantile of Student's t distribution with `df` degrees of freedom, exact.
 double t95(int df);
 
 struct Paired {

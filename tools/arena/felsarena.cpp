@@ -10,6 +10,7 @@
 #include "arenaoptions.h"
 #include "arenareport.h"
 #include "arenarun.h"
+#include "pilotsettings.h"
 
 namespace {
 
@@ -33,6 +34,14 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(arena::arenaUsage().c_str(), stdout);
+        return 0;
+    }
+    if (!arena::applyPilotSettings(options, error)) {
+        std::fprintf(stderr, "felsarena: %s\n", error.c_str());
+        return EXIT_BAD_USAGE;
+    }
+    if (options.listSettings) {
+        std::fputs(pilot::SettingsListing().c_str(), stdout);
         return 0;
     }
     // A JSON file that cannot be written is found now, not after all the games.

@@ -1,0 +1,131 @@
+"""Command-line parts shared by the tools: option types, progress and error messages."""
+
+import argparse
+import math
+import re
+import sys
+
+EXIT_FAILED = 1
+EXIT_USAGE = 2
+
+_TOOL = {"name": "workbench", "usage": "", "quiet": False}
+
+
+def setup(name, usage):
+    """Names the tool in its messages and gives the usage text that a bad command line shows."""
+    _TOOL["name"] = name
+    _TOOL["usage"] = usage
+
+
+def set_quiet(quiet):
+    _TOOL["quiet"] = quiet
+
+
+def progress(message):
+    if not _TOOL["quiet"]:
+        print("%s: %s" % (_TOOL["name"], message), file=sys.stderr, flush=True)
+
+
+def fail(message):
+    """An error that ends the run: always shown, also with --quiet."""
+    print("%s: %s" % (_TOOL["name"], message), file=sys.stderr, flush=True)
+    sys.exit(EXIT_FAILED)
+
+
+def fail_usage(message):
+    print("%s: %s" % (_TOOL["name"], message), file=sys.stderr)
+    print(_TOOL["usage"], file=sys.stderr, end="")
+    sys.exit(EXIT_USAGE)
+
+
+class Parser(argparse.ArgumentParser):
+    """argparse with the tool's own one-line message and usage text."""
+
+    def error(self, message):
+        fail_usage(message)
+
+
+def parse_seeds(text):
+    seeds = []
+    for part in text.split(","):
+        part = part.strip()
+        match = re.fullmatch(r"(\d+)(?:-(\d+))?", part)
+        if not match:
+            raise argparse.ArgumentTypeError("bad seed list '%s'" % text)
+        low = int(match.group(1))
+        high = int(match.group(2)) if match.group(2) else low
+        if high < low:
+            raise argparse.ArgumentTypeError("empty seed range '%s'" % part)
+        seeds.extend(range(low, high + 1))
+    # Keep the order given, each seed once.
+    return list(dict.fromkeys(seeds))
+
+
+def seeds_text(seeds):
+    """The seeds as a list for the arena, consecutive runs as ranges: 1-100,200."""
+    parts = []
+    i = 0
+    while i < len(seeds):
+        j = i
+        while j + 1 < len(seeds) and seeds[j + 1] == seeds[j] + 1:
+            j += 1
+        parts.append(str(seeds[i]) if i == j else "%d-%d" % (seeds[i], seeds[j]))
+        i = j + 1
+    return ",".join(parts)
+
+
+def positive_int(text):
+    try:
+        value = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError("not a number: '%s'" % text)
+    if value < 1:
+        raise argparse.ArgumentTypeError("must be at least 1: '%s'" % text)
+    return value
+
+
+def positive_float(text):
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError("not a number: '%s'" % text)
+    if not value > 0 or math.isinf(value):
+        raise argparse.ArgumentTypeError("must be above 0: '%s'" % text)
+    return value
+
+
+def non_negative_float(text):
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError("not a number: '%s'" % text)
+    if not value >= 0 or math.isinf(value):
+        raise argparse.ArgumentTypeError("must be 0 or more: '%s'" % text)
+    return value
+
+
+def int_in(low, high):
+    def parse(text):
+        try:
+            value = int(text)
+        except ValueError:
+            raise argparse.ArgumentTypeError("not a number: '%s'" % text)
+        if not low <= value <= high:
+            raise argparse.ArgumentTypeError("must be %d to %d: '%s'" % (low, high, text))
+        return value
+    return parse
+
+
+def clock_text(seconds):
+    seconds = int(seconds + 0.5)
+    return "%d:%02d" % (seconds // 60, seconds % 60)
+
+
+def check_writable(path):
+    """A file that cannot be written is found before the games."""
+    import os
+    if path is None or path == "-":
+        return
+    directory = os.path.dirname(os.path.abspath(path))
+    if os.path.isdir(path) or not os.access(path if os.path.exists(path) else directory, os.W_OK):
+        fail_usage("cannot write %s" % path)

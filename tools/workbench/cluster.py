@@ -1,0 +1,107 @@
+"""The arena's games as tasks on a Dask cluster: one task a game (felsarena with one seed on
+a worker, its JSON back). The workers need the same build at the same path. A task whose
+worker dies is run again on another by the scheduler, and one that fails with an error is
+retried; each game's result is taken once, by its player and seed."""
+
+import json
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+from . import arena, cli
+
+RETRIES = 2  # a game that raises is tried this many more times
+ARENA_EXIT_USAGE = 2  # the task uses nothing of the workbench's other modules
+CONNECT_SECONDS = 20
+
+try:
+    import cloudpickle
+    # The workers run the tasks of this module without having the module: they are sent by
+    # value, not by name.
+    cloudpickle.register_pickle_by_value(sys.modules[__name__])
+except (ImportError, AttributeError):
+    pass
+
+
+def play_game_task(args):
+    """On a worker: one game of felsarena; the game's JSON object. A game that ends badly is
+    a result (failed, with its error); a run that leaves no result raises, to be retried."""
+    with tempfile.TemporaryDirectory(prefix="felsbot-game-") as workdir:
+        path = os.path.join(workdir, "game.json")
+        try:
+            process = subprocess.run(args + ["--json", path], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                     text=True, errors="replace")
+        except OSError as error:
+            raise RuntimeError("%s cannot run %s (%s): the workers need the same build at the "
+                               "same path" % (socket.gethostname(), args[0], error))
+        if process.returncode == ARENA_EXIT_USAGE:
+            raise ValueError("felsarena refused the command line: %s"
+                             % process.stderr.strip().splitlines()[0])
+        try:
+            with open(path) as f:
+                report = json.load(f)
+            games = report["games"]
+        except (OSError, ValueError, KeyError):
+            raise RuntimeError("felsarena on %s left no result (exit code %d): %s"
+                               % (socket.gethostname(), process.returncode,
+                                  process.stderr.strip()[-300:]))
+        if len(games) != 1:
+            raise RuntimeError("felsarena on %s played %d games, not one"
+                               % (socket.gethostname(), len(games)))
+        game = games[0]
+        game["traceFrames"] = report.get("traceFrames")
+        return game
+
+
+def connect(address):
+    """A client of the scheduler at `address` (tcp://host:port, tls://host:port or a
+    scheduler file); security as Dask's configuration gives it."""
+    import distributed
+    try:
+        if os.path.isfile(address):
+            return distributed.Client(scheduler_file=address, timeout=CONNECT_SECONDS)
+        return distributed.Client(address, timeout=CONNECT_SECONDS)
+    except (OSError, TimeoutError) as error:
+        cli.fail("cannot reach the Dask scheduler at %s: %s" % (address, error))
+
+
+def play(client, arena_path, players, seeds, spec, quiet=False, label="games"):
+    """Every player on every seed, one task a game; the games' JSON objects in the order of
+    the seeds and players, and whether the run was interrupted (Ctrl-C: the finished games
+    are kept, the others cancelled)."""
+    import distributed
+    tasks = [(player, seed) for seed in seeds for player in players]
+    run = uuid.uuid4().hex[:8]
+    futures = {}
+    for player, seed in tasks:
+        args = arena.arena_args(arena_path, [player], [seed], spec, jobs=1, quiet=True)
+        future = client.submit(play_game_task, args, key="felsarena-%s-%d-%s" % (player, seed, run),
+                               retries=RETRIES, pure=False)
+        futures[future] = (player, seed)
+    games = {}
+    started = time.monotonic()
+    interrupted = False
+    try:
+        for future in distributed.as_completed(list(futures)):
+            player, seed = futures[future]
+            try:
+                games[(player, seed)] = future.result()
+            except Exception as error:  # the task's own exception, after its retries
+                games[(player, seed)] = {"player": player, "seed": seed, "failed": True,
+                                         "error": "on the cluster: %s" % error, "frames": 0}
+            if not quiet:
+                elapsed = time.monotonic() - started
+                done = len(games)
+                left = elapsed / done * (len(tasks) - done)
+                cli.progress("%d/%d %s on the cluster, %s elapsed, %s left"
+                             % (done, len(tasks), label, cli.clock_text(elapsed),
+                                cli.clock_text(left)))
+    except KeyboardInterrupt:
+        interrupted = True
+        client.cancel(list(futures))
+    return [games[t] for t in tasks if t in games], interrupted
