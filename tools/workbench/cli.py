@@ -84,24 +84,22 @@ def positive_int(text):
     return value
 
 
-def positive_float(text):
+def _finite_float(text, accept, wanted):
     try:
         value = float(text)
     except ValueError:
         raise argparse.ArgumentTypeError("not a number: '%s'" % text)
-    if not value > 0 or math.isinf(value):
-        raise argparse.ArgumentTypeError("must be above 0: '%s'" % text)
+    if not accept(value) or math.isinf(value):
+        raise argparse.ArgumentTypeError("must be %s: '%s'" % (wanted, text))
     return value
+
+
+def positive_float(text):
+    return _finite_float(text, lambda v: v > 0, "above 0")
 
 
 def non_negative_float(text):
-    try:
-        value = float(text)
-    except ValueError:
-        raise argparse.ArgumentTypeError("not a number: '%s'" % text)
-    if not value >= 0 or math.isinf(value):
-        raise argparse.ArgumentTypeError("must be 0 or more: '%s'" % text)
-    return value
+    return _finite_float(text, lambda v: v >= 0, "0 or more")
 
 
 def int_in(low, high):
