@@ -173,7 +173,7 @@ TEST(PilotSettings, ArenaRefusesBadSettingsBeforeAnyGame) {
 TEST(PilotSettings, DefaultsPlayThePilotsGamesAndSettingsChangeThem) {
     // The scores of these games by the pilot before it had settings (its built-in weights, on
     // this host): the defaults are those weights.
-    const std::vector<int> before = {14660, 14460};
+    const std::vector<int> before = {14960, 15120};
     EXPECT_EQ(arenaScores("defaults", "--seeds 1-2 --frames 3000"), before);
 
     // Every default written out is the same as none given.

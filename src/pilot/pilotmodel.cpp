@@ -24,6 +24,10 @@ const int KEY_SEARCH = 16;           // frames back to look for the answer in ef
 const int HIGH_BYTE_BITS = 8;
 const int LOW_BYTE_MASK = 0xFF;
 const int HIGH_OF_SCREEN_SHIFT = HIGH_BYTE_BITS - UNIT_SHIFT;  // screen unit >> 5 = high byte
+const int PARENT_REACH = 16;  // screen units from a parent's last place to its fragment's first
+const int SCORE_WRAP = 100000;
+const int CROSSING_REACH = 4;  // screen units: tracks this close may take each other's sightings
+const int UNREACHABLE_COST = 1 << 16;  // added to the distance of a pairing a fit rules out
 
 // The two long ship vectors' difference for the 17 pictures of a quarter turn, as drawn in
 // the ship's pictures 0 (pointing +x) to 16 (pointing +y).
@@ -156,6 +160,49 @@ void AxisFit::summarize() {
     }
 }
 
+bool AxisFit::accepts(int coord, int frame) const {
+    const int dt = frame - frame0_;
+    for (int w = 0; w < WORDS; ++w) {
+        std::uint64_t b = bits_[w];
+        while (b != 0) {
+            const int index = w * 64 + LowestBit(b);
+            b &= b - 1;
+            const int v = index / OFFSETS - V_MAX;
+            if ((Wrap(base_ + index % OFFSETS + v * dt, period_) >> UNIT_SHIFT) == coord) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool AxisFit::allows(int v) const {
+    if (v < -V_MAX || v > V_MAX) {
+        return false;
+    }
+    for (int o = 0; o < OFFSETS; ++o) {
+        const int index = (v + V_MAX) * OFFSETS + o;
+        if (((bits_[index / 64] >> (index % 64)) & 1) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AxisFit::restrictTo(int v) {
+    if (!allows(v)) {
+        return false;
+    }
+    std::uint64_t kept[WORDS] = {};
+    for (int o = 0; o < OFFSETS; ++o) {
+        const int index = (v + V_MAX) * OFFSETS + o;
+        kept[index / 64] |= bits_[index / 64] & (std::uint64_t{1} << (index % 64));
+    }
+    std::copy(kept, kept + WORDS, bits_);
+    summarize();
+    return true;
+}
+
 int AxisFit::position(int frame) const {
     if (count_ == 0) {
         return base_;
@@ -254,6 +301,15 @@ void PilotModel::reset() {
     }
     previousFrame_ = 0;
     previousShipPresent_ = false;
+    lock.reset();
+    born_.clear();
+    vanished_.clear();
+    previousRockCount_ = 0;
+    previousExplosions_ = -1;
+    livesBefore_[0] = livesBefore_[1] = 0;
+    saucerBefore_ = false;
+    enemyShotsBefore_ = 0;
+    enemyShotBorn_ = false;
 }
 
 void PilotModel::answered(std::uint8_t k) {
@@ -283,9 +339,18 @@ void PilotModel::update(const GameStatus& status) {
     updateDirection(status);
     updateShip(status);
     addFiredShots();
+    previousRockCount_ = static_cast<int>(rocks.size());
+    saucerBefore_ = saucerPresent;
+    saucerSyBefore_ = saucerPresent ? saucerY.position(previousFrame_) >> UNIT_SHIFT : 0;
+    enemyShotsBefore_ = static_cast<int>(enemyShots.size());
     updateRocks(status);
     updateShots(status);
     updateSaucer(status);
+    updateLock(status);
+    previousExplosions_ = static_cast<int>(status.explosionCount);
+    livesBefore_[1] = livesBefore_[0];
+    livesBefore_[0] = lives;
+    lives = static_cast<int>(status.lives);
 }
 
 void PilotModel::updateShip(const GameStatus& status) {
@@ -453,7 +518,7 @@ void PilotModel::addFiredShots() {
 
 void PilotModel::updateRocks(const GameStatus& status) {
     struct Sighting {
-        int x, y, size;
+        int x, y, size, shape;
         bool taken;
     };
     Sighting seen[MAX_ROCKS * 3];
@@ -462,9 +527,9 @@ void PilotModel::updateRocks(const GameStatus& status) {
         static_cast<int>(std::min<std::uint32_t>(status.asteroidCount, MAX_ROCKS * 3));
     for (int i = 0; i < total; ++i) {
         const Asteroid& a = status.asteroids[i];
-        seen[n++] =
-            Sighting{static_cast<int>(a.sighting.x),
-                     static_cast<int>(a.sighting.y) - SCREEN_Y_OFFSET, SizeOfScale(a.scale), false};
+        seen[n++] = Sighting{static_cast<int>(a.sighting.x),
+                             static_cast<int>(a.sighting.y) - SCREEN_Y_OFFSET,
+                             SizeOfScale(a.scale), a.shape - 1, false};
     }
     struct Pair {
         int distance, track, sighting;
@@ -479,37 +544,109 @@ void PilotModel::updateRocks(const GameStatus& status) {
         const int tolX = r.x.exact() ? EXACT_TOLERANCE : 2 + (r.x.spread() * dt + 15) / 16;
         const int tolY = r.y.exact() ? EXACT_TOLERANCE : 2 + (r.y.spread() * dt + 15) / 16;
         for (int s = 0; s < n; ++s) {
-            if (seen[s].size != r.size) {
+            // A rock keeps its size and its picture.
+            if (seen[s].size != r.size || seen[s].shape != r.shape) {
                 continue;
             }
             const int ex = ScreenDelta(seen[s].x, px, SCREEN_X);
             const int ey = ScreenDelta(seen[s].y, py, SCREEN_Y);
             if (ex <= tolX && ey <= tolY) {
-                pairs.push_back(Pair{ex + ey, t, s});
+                // A sighting the track's motion cannot reach goes to it only when no other
+                // track takes it: close rocks of one size and picture cross each other.
+                const bool reachable =
+                    r.x.accepts(seen[s].x, frame) && r.y.accepts(seen[s].y, frame);
+                pairs.push_back(Pair{ex + ey + (reachable ? 0 : UNREACHABLE_COST), t, s});
             }
         }
     }
     std::sort(pairs.begin(), pairs.end(),
               [](const Pair& a, const Pair& b) { return a.distance < b.distance; });
     std::vector<char> trackTaken(rocks.size(), 0);
-    std::vector<RockTrack> kept;
-    kept.reserve(rocks.size() + 8);
-    for (const Pair& p : pairs) {
-        if (trackTaken[static_cast<std::size_t>(p.track)] != 0 || seen[p.sighting].taken) {
-            continue;
-        }
+    std::vector<Pair> chosen;
+    chosen.reserve(rocks.size());
+    auto take = [&](const Pair& p) {
         trackTaken[static_cast<std::size_t>(p.track)] = 1;
         seen[p.sighting].taken = true;
+        chosen.push_back(p);
+    };
+    auto reaches = [&](int track, int sighting) {
+        const RockTrack& r = rocks[static_cast<std::size_t>(track)];
+        return r.x.accepts(seen[sighting].x, frame) && r.y.accepts(seen[sighting].y, frame);
+    };
+    // First the sightings each track's motion can reach, nearest first.
+    for (const Pair& p : pairs) {
+        if (p.distance < UNREACHABLE_COST && trackTaken[static_cast<std::size_t>(p.track)] == 0 &&
+            !seen[p.sighting].taken) {
+            take(p);
+        }
+    }
+    // Close rocks of one size and picture cross each other: a track left over takes the
+    // sighting of a neighbour that can reach another one still free.
+    for (const Pair& p : pairs) {
+        if (p.distance >= UNREACHABLE_COST || trackTaken[static_cast<std::size_t>(p.track)] != 0) {
+            continue;
+        }
+        for (Pair& q : chosen) {
+            if (q.sighting != p.sighting) {
+                continue;
+            }
+            for (const Pair& alt : pairs) {
+                if (alt.track == q.track && alt.distance < UNREACHABLE_COST &&
+                    !seen[alt.sighting].taken) {
+                    seen[alt.sighting].taken = true;
+                    q.sighting = alt.sighting;
+                    q.distance = alt.distance;
+                    trackTaken[static_cast<std::size_t>(p.track)] = 1;
+                    chosen.push_back(p);
+                    break;
+                }
+            }
+            break;
+        }
+    }
+    // Two close tracks that could each take either sighting keep the order they had in the
+    // display list, which is the order of their slots.
+    for (Pair& p : chosen) {
+        for (Pair& q : chosen) {
+            const RockTrack& a = rocks[static_cast<std::size_t>(p.track)];
+            const RockTrack& b = rocks[static_cast<std::size_t>(q.track)];
+            if (a.order < b.order && p.sighting > q.sighting &&
+                ScreenDelta(seen[p.sighting].x, seen[q.sighting].x, SCREEN_X) <= CROSSING_REACH &&
+                ScreenDelta(seen[p.sighting].y, seen[q.sighting].y, SCREEN_Y) <= CROSSING_REACH &&
+                reaches(p.track, q.sighting) && reaches(q.track, p.sighting)) {
+                std::swap(p.sighting, q.sighting);
+            }
+        }
+    }
+    // Then whatever is left, nearest first: the track's fit starts again.
+    for (const Pair& p : pairs) {
+        if (trackTaken[static_cast<std::size_t>(p.track)] == 0 && !seen[p.sighting].taken) {
+            take(p);
+        }
+    }
+    std::vector<RockTrack> kept;
+    kept.reserve(rocks.size() + 8);
+    for (const Pair& p : chosen) {
         RockTrack r = rocks[static_cast<std::size_t>(p.track)];
         const Sighting& s = seen[p.sighting];
+        r.order = p.sighting;
         if (!r.x.observe(s.x, frame)) {
+            r.lockContradicted = r.lockContradicted || r.velocityFromLock;
             r.x.start(s.x, frame, FIELD_X);
         }
         if (!r.y.observe(s.y, frame)) {
+            r.lockContradicted = r.lockContradicted || r.velocityFromLock;
             r.y.start(s.y, frame, FIELD_Y);
         }
         kept.push_back(r);
     }
+    vanished_.clear();
+    for (std::size_t t = 0; t < rocks.size(); ++t) {
+        if (trackTaken[t] == 0) {
+            vanished_.push_back(rocks[t]);
+        }
+    }
+    born_.clear();
     for (int s = 0; s < n; ++s) {
         if (seen[s].taken) {
             continue;
@@ -517,7 +654,10 @@ void PilotModel::updateRocks(const GameStatus& status) {
         RockTrack r;
         r.id = nextRockId_++;
         r.size = seen[s].size;
+        r.shape = seen[s].shape;
         r.firstFrame = frame;
+        r.order = s;
+        born_.push_back(r.id);
         r.x.start(seen[s].x, frame, FIELD_X);
         r.y.start(seen[s].y, frame, FIELD_Y);
         kept.push_back(r);
@@ -574,6 +714,7 @@ void PilotModel::updateShots(const GameStatus& status) {
     ownShots.swap(kept);
 
     // The other dots are the saucer's shots.
+    enemyShotBorn_ = false;
     std::vector<EnemyShot> enemies;
     std::vector<char> oldTaken(enemyShots.size(), 0);
     for (int i = 0; i < n; ++i) {
@@ -635,6 +776,8 @@ void PilotModel::updateShots(const GameStatus& status) {
             };
             bound(e.movedX, e.vxLow, e.vxHigh);
             bound(e.movedY, e.vyLow, e.vyHigh);
+        } else {
+            enemyShotBorn_ = true;
         }
         enemies.push_back(e);
     }
@@ -662,6 +805,93 @@ void PilotModel::updateSaucer(const GameStatus& status) {
         }
     }
     saucerPresent = true;
+}
+
+void PilotModel::updateLock(const GameStatus& status) {
+    if (previousExplosions_ < 0) {
+        return;  // the first frame of a game: nothing to compare with
+    }
+    LockFrame f;
+    f.frame = frame;
+    f.passes = frame - previousFrame_;
+    f.wave = previousRockCount_ == 0 && previousExplosions_ == 0 && !born_.empty();
+    for (const int id : born_) {
+        const auto it = std::find_if(rocks.begin(), rocks.end(),
+                                     [id](const RockTrack& r) { return r.id == id; });
+        BornRock b;
+        b.id = id;
+        b.size = it->size;
+        b.shape = it->shape;
+        b.sx = it->x.position(frame) >> UNIT_SHIFT;
+        b.sy = it->y.position(frame) >> UNIT_SHIFT;
+        if (!f.wave) {
+            // The parent: the nearest rock one size up that was not seen again.
+            int best = -1;
+            int bestDistance = PARENT_REACH + 1;
+            for (std::size_t v = 0; v < vanished_.size(); ++v) {
+                const RockTrack& p = vanished_[v];
+                if (p.size != 2 * b.size) {
+                    continue;
+                }
+                const int d = ScreenDelta(p.x.position(previousFrame_) >> UNIT_SHIFT, b.sx,
+                                          SCREEN_X) +
+                              ScreenDelta(p.y.position(previousFrame_) >> UNIT_SHIFT, b.sy,
+                                          SCREEN_Y);
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = static_cast<int>(v);
+                }
+            }
+            if (best >= 0) {
+                const RockTrack& p = vanished_[static_cast<std::size_t>(best)];
+                b.parent = p.id;
+                b.parentKnown = p.x.spread() == 0 && p.y.spread() == 0 && p.x.count() > 0 &&
+                                p.y.count() > 0;
+                b.parentVx = p.x.velocity();
+                b.parentVy = p.y.velocity();
+            }
+        }
+        f.born.push_back(b);
+    }
+    const bool shipBefore = previousShipPresent_;
+    f.shipAlive = shipBefore && shipPresent;
+    // The ship left without a hit (a hit takes an icon in the frame it is drawn last).
+    f.hyperspace = shipBefore && !shipPresent && livesBefore_[0] >= livesBefore_[1] &&
+                   lives >= livesBefore_[0];
+    f.saucerEntered = saucerPresent && !saucerBefore_;
+    f.saucerStayed = saucerPresent && saucerBefore_;
+    f.saucerVanished = !saucerPresent && saucerBefore_;
+    f.saucerSmall = saucerSmall;
+    if (saucerPresent) {
+        f.saucerSx = static_cast<int>(status.saucer.sighting.x);
+        f.saucerSy = static_cast<int>(status.saucer.sighting.y) - SCREEN_Y_OFFSET;
+        int dy = (f.saucerSy - saucerSyBefore_) % SCREEN_Y;
+        dy = dy > SCREEN_Y / 2 ? dy - SCREEN_Y : dy < -SCREEN_Y / 2 ? dy + SCREEN_Y : dy;
+        f.saucerDy = dy;
+    }
+    f.saucerShotBorn = enemyShotBorn_;
+    f.saucerShotsBefore = enemyShotsBefore_;
+    f.score = static_cast<int>(status.score % SCORE_WRAP);
+    lock.update(f, [this](int id, int vx, int vy) {
+        for (const RockTrack& r : rocks) {
+            if (r.id == id) {
+                return r.lockContradicted || !r.x.allows(vx) || !r.y.allows(vy)
+                           ? GeneratorLock::Fit::CONTRADICTS
+                           : GeneratorLock::Fit::AGREES;
+            }
+        }
+        return GeneratorLock::Fit::GONE;
+    });
+    if (!useLock || !lock.locked()) {
+        return;
+    }
+    for (RockTrack& r : rocks) {
+        int vx = 0, vy = 0;
+        if (!r.velocityFromLock && lock.velocityOf(r.id, vx, vy) && r.x.restrictTo(vx) &&
+            r.y.restrictTo(vy)) {
+            r.velocityFromLock = true;
+        }
+    }
 }
 
 World PilotModel::world() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pilotlock.h"
 #include "pilotpredict.h"
 
 class GameStatus;
@@ -32,6 +33,13 @@ public:
     // frame none at all, 6 units a frame not 0 from 1).
     bool exact() const { return count_ > 0 && vmin_ == vmax_ && lastDt_ >= OFFSETS; }
     int offsetSpread() const { return omax_ - omin_; }
+    // Some pair left gives `coord` in `frame`: what observe() would keep, without keeping it.
+    bool accepts(int coord, int frame) const;
+    // Some pair left has velocity `v`.
+    bool allows(int v) const;
+    // Keeps only the pairs with velocity `v` (a velocity known from elsewhere); false, and
+    // unchanged, if no pair has it.
+    bool restrictTo(int v);
     int position(int frame) const;  // internal units, the mean of the pairs (exact if one)
     int velocity() const;           // internal units per frame, the mean of the pairs
     int spread() const { return vmax_ - vmin_; }  // velocity range of the pairs
@@ -52,8 +60,12 @@ private:
 struct RockTrack {
     int id = 0;
     int size = SIZE_LARGE;
+    int shape = 0;
     AxisFit x, y;
     int firstFrame = 0;
+    int order = 0;  // its place among the asteroids of the last display list (the slot order)
+    bool velocityFromLock = false;  // its fits hold only the velocity the generator gave it
+    bool lockContradicted = false;  // a sighting ruled that velocity out
     bool exact() const { return x.exact() && y.exact(); }
     Body at(int frame) const;
 };
@@ -132,6 +144,9 @@ public:
     int shotLifeMin = SHOT_LIFE_MIN;  // frames a shot is drawn, as seen
     int shotLifeMax = SHOT_LIFE_MAX;
     int framesWithoutShip = 0;
+    GeneratorLock lock;     // the game's random generator, as far as the screen tells it
+    bool useLock = true;    // take the generator's word for fragments and waves
+    int lives = 0;          // reserve-ship icons in the last frame
 
 private:
     void updateShip(const GameStatus& status);
@@ -140,6 +155,7 @@ private:
     void updateShots(const GameStatus& status);
     void updateSaucer(const GameStatus& status);
     void addFiredShots();
+    void updateLock(const GameStatus& status);
 
     KeyRecord keys_[256];
     DirectionSet hypotheses_[MAX_DELAY + 1];  // direction bytes, per delay hypothesis
@@ -151,6 +167,16 @@ private:
     ShipState shipBefore_;     // the ship as it was in the frame before the last
     ShipState parityShip_[2];  // the ship integrated under either thrust parity
     int parityMisses_[2] = {};
+    // This frame's new tracks (display order) and the tracks that were not seen again.
+    std::vector<int> born_;
+    std::vector<RockTrack> vanished_;
+    int previousRockCount_ = 0;
+    int previousExplosions_ = -1;  // -1: no frame before
+    int livesBefore_[2] = {};      // icons one and two frames ago
+    bool saucerBefore_ = false;
+    int saucerSyBefore_ = 0;
+    int enemyShotsBefore_ = 0;
+    bool enemyShotBorn_ = false;
 };
 
 }  // namespace pilot

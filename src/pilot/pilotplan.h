@@ -52,6 +52,9 @@ struct PlanWeights {
     int homeSpeed = 1536;   // 8.8: the fastest it makes its way home
     int dodgeHorizon = 50;  // frames: a threat further off than this is left to later turns
     int dodgeMargin = 24;   // frames an escape must stay clear after the threat
+    // 1: once the game's random generator is locked, its word is taken for each fragment's
+    // velocity, the next wave and hyperspace; 0: the pilot plays from its sightings alone.
+    int knowRandom = 1;
 };
 
 class Planner {

@@ -1,6 +1,8 @@
 // The pilot's turn: model, plan, keys.
 #include "pilotplayer.h"
 
+#include <cstdio>
+
 void PilotPlayer::Prepare(GameStatus const& /*status*/) {
     model_.reset();
     planner_.reset();
@@ -11,7 +13,14 @@ void PilotPlayer::MakeTurn(GameStatus& status, KeysPacket& keys) {
     if (status.state != GameStatus::STATE_PLAYING) {
         return;
     }
+    model_.useLock = planner_.weights.knowRandom != 0;
     model_.update(status);
+    if (model_.lock.dropPending) {
+        // Said once a drop; the next wave finds the state again.
+        std::printf("felspilot: Zufallsgenerator in Bild %d verloren (%s), neue Suche\n",
+                    status.frameno, model_.lock.dropReason().c_str());
+        model_.lock.dropPending = false;
+    }
     choice_ = planner_.decide(model_);
     const std::uint8_t k = choice_.keys;
     keys.hyperspace((k & pilot::keys::HYPERSPACE) != 0);

@@ -86,6 +86,9 @@ const std::vector<SettingInfo>& Settings() {
          [](PlanWeights& w) -> int& { return w.dodgeHorizon; }},
         {"dodgeMargin", 0, DODGE_MARGIN_MAX, "frames an escape must stay clear after the threat",
          [](PlanWeights& w) -> int& { return w.dodgeMargin; }},
+        {"knowRandom", 0, 1,
+         "1: take the locked random generator's word for fragments, waves and hyperspace",
+         [](PlanWeights& w) -> int& { return w.knowRandom; }},
     };
     return table;
 }

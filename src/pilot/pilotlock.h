@@ -1,0 +1,118 @@
+// The lock on the game's random generator: which states of it agree with everything the
+// screen has shown, kept up to date with every call the game makes. It is found from a new
+// wave's asteroids (their shapes, edges and positions, then their velocities as the model
+// pins them down), and from then on it counts one idle call a pass and the calls of every
+// split, saucer step and hyperspace jump the model sees, so that it knows each fragment's
+// velocity at its birth and each wave before it comes. A prediction the screen contradicts
+// drops the lock; the next wave finds it again.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pilotrandom.h"
+
+namespace pilot {
+
+// A rock drawn for the first time in this frame, in the order of the display list (the
+// game's slot order, which is the order the fragments of a pass were made in).
+struct BornRock {
+    int id = 0;     // the model's track
+    int size = 0;   // SIZE_LARGE, SIZE_MEDIUM or SIZE_SMALL
+    int shape = 0;  // 0..3
+    int sx = 0, sy = 0;  // screen units, y from the bottom of the playfield
+    int parent = 0;      // the track it split from; 0 for a wave's asteroid
+    bool parentKnown = false;  // the parent's velocity below is exact
+    int parentVx = 0, parentVy = 0;
+};
+
+// What the model saw in one frame, as far as the generator is concerned.
+struct LockFrame {
+    int frame = 0;
+    int passes = 1;      // game passes since the frame before (more when datagrams were lost)
+    bool wave = false;   // `born` is a new wave
+    std::vector<BornRock> born;
+    bool hyperspace = false;       // the ship jumped in this pass
+    bool shipAlive = false;        // the ship was drawn in this frame and in the one before
+    bool saucerEntered = false;    // drawn for the first time in this frame
+    bool saucerStayed = false;     // drawn intact in this frame and in the one before
+    bool saucerVanished = false;   // drawn intact before, not intact now
+    bool saucerSmall = false;
+    int saucerSx = 0, saucerSy = 0;  // screen units, y from the bottom
+    int saucerDy = 0;                // screen units it moved up since the frame before
+    bool saucerShotBorn = false;     // a saucer shot drawn for the first time
+    int saucerShotsBefore = 0;       // saucer shots drawn in the frame before
+    int score = 0;                   // the game's score, below 100 000
+};
+
+class GeneratorLock {
+public:
+    static const int MAX_GUESSES = 256;
+
+    // A new game: nothing known but the count of saucers, which starts again.
+    void reset();
+    // Takes in one frame. `allows(id, vx, vy)` tells whether a track's sightings still allow
+    // that velocity; the guesses that predicted a velocity the screen rules out are dropped.
+    // What a track's sightings say of a velocity.
+    enum class Fit { AGREES, CONTRADICTS, GONE };
+    using VelocityCheck = std::function<Fit(int id, int vx, int vy)>;
+    void update(const LockFrame& f, const VelocityCheck& allows);
+
+    // Exactly one state of the generator agrees with the screen.
+    bool locked() const { return locked_; }
+    int lockedSince() const { return lockedSince_; }  // frame of the lock, -1 without
+    int guesses() const { return static_cast<int>(guesses_.size()); }
+    // The state after every call of the frame last taken in; valid while locked.
+    Generator generator() const;
+    // Calls counted since the lock was found.
+    long callsCounted() const;
+    int drops() const { return drops_; }
+    // A rock whose velocity the lock knows from the calls that made it.
+    bool velocityOf(int id, int& vx, int& vy) const;
+    // The state at the end of pass `frame + passes` (after its idle call) when nothing but the
+    // idle calls happens meanwhile; valid while locked and no saucer is on screen.
+    Generator idleAhead(int passes) const;
+    // Why the last lock was dropped; empty while none was.
+    const std::string& dropReason() const { return dropReason_; }
+    // Set once per drop, cleared by the caller after reporting it.
+    bool dropPending = false;
+
+private:
+    struct KnownRock {
+        int id = 0;
+        int vx = 0, vy = 0;
+    };
+    struct Guess {
+        Generator g;
+        int counter = -1;      // the frame counter & 127 in the pass last taken in, -1 not known
+        int saucerVy = 0;      // internal units per frame
+        int shotSteps = 0;     // saucer steps to its next shot
+        int smallAtOnce = -1;  // the small saucer fires at its first step: -1 not known yet
+        bool saucer = false;   // an intact saucer takes its steps
+        std::vector<KnownRock> rocks;
+    };
+
+    bool identify(const LockFrame& f);
+    bool buildWave(Guess& h, const LockFrame& f) const;
+    bool fragments(Guess& h, const LockFrame& f) const;
+    void blindPass(Guess& h) const;
+    void saucerPass(Guess h, const LockFrame& f, std::vector<Guess>& out) const;
+    // Calls of an intact saucer's step: steering and the shot, as bits.
+    static const int STEERED = 1;
+    static const int FIRED = 2;
+    static int saucerStep(Guess& h, bool shipAlive);
+    void settle(const LockFrame& f, const char* why);
+
+    std::vector<Guess> guesses_;
+    bool locked_ = false;
+    int lockedSince_ = -1;
+    int frame_ = 0;
+    int saucerEntries_ = 0;
+    std::uint32_t callsAtLock_ = 0;
+    int drops_ = 0;
+    std::string dropReason_;
+};
+
+}  // namespace pilot

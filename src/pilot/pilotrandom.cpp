@@ -1,0 +1,123 @@
+// What the game's random calls decide, written down from the game's rules.
+#include "pilotrandom.h"
+
+#include <algorithm>
+
+namespace pilot {
+
+namespace {
+
+const int SIGN_BIT = 0x80;
+const int PART_MASK = 15;
+const int PART_RANGE = 16;
+const int ROCK_SPEED_MIN = 6;
+const int ROCK_SPEED_MAX = 31;
+const int UNUSED_VELOCITY_CALLS = 3;
+const int SHAPE_SHIFT = 3;
+const int SHAPE_MASK = 3;
+const int EDGE_BIT = 1;
+const int POSITION_MASK = 31;
+const int FOLDED_ROWS = 24;    // rows 24..31 fold onto 16..23
+const int ROW_FOLD_MASK = 0x17;
+const int HYPER_X_MIN = 3;
+const int HYPER_X_MAX = 28;
+const int HYPER_Y_MIN = 3;
+const int HYPER_Y_MAX = 20;
+const int HYPER_UNUSED_CALLS = 4;
+const int HYPER_TESTED_FROM = 24;
+const int HYPER_TEST_BASE = 4;
+const int HYPER_TEST_MASK = 7;
+const int SAUCER_HEIGHT_SHIFT = 3;
+const int SAUCER_LOW_MASK = 7;
+const int SAUCER_LOW_SHIFT = 5;
+const int SAUCER_STEER_MASK = 3;
+const int SAUCER_VY = 16;
+
+int Row(int p) {
+    return p >= FOLDED_ROWS ? p & ROW_FOLD_MASK : p;
+}
+
+}  // namespace
+
+int RandomPart(int value) {
+    return (value & SIGN_BIT) != 0 ? (value & PART_MASK) - PART_RANGE : value & PART_MASK;
+}
+
+int ClampRockSpeed(int v) {
+    return v >= 0 ? std::min(std::max(v, ROCK_SPEED_MIN), ROCK_SPEED_MAX)
+                  : std::max(std::min(v, -ROCK_SPEED_MIN), -ROCK_SPEED_MAX);
+}
+
+int WaveSize(int wave) {
+    return std::min(WAVE_SIZE_FIRST + WAVE_SIZE_STEP * (std::max(wave, 1) - 1), WAVE_SIZE_MAX);
+}
+
+namespace {
+
+void NextVelocity(Generator& g, int sourceVx, int sourceVy, int& vx, int& vy) {
+    vx = ClampRockSpeed(sourceVx + RandomPart(g.next()));
+    g.skip(UNUSED_VELOCITY_CALLS);
+    vy = ClampRockSpeed(sourceVy + RandomPart(g.next()));
+}
+
+}  // namespace
+
+WaveRock NextWaveRock(Generator& g) {
+    WaveRock r;
+    r.shape = (g.next() >> SHAPE_SHIFT) & SHAPE_MASK;
+    NextVelocity(g, 0, 0, r.vx, r.vy);
+    const int edge = g.next();
+    const int p = (edge >> 1) & POSITION_MASK;
+    r.leftEdge = (edge & EDGE_BIT) != 0;
+    r.high = r.leftEdge ? Row(p) : p;
+    return r;
+}
+
+FragmentDraw NextFragment(Generator& g, int parentVx, int parentVy) {
+    FragmentDraw f;
+    f.shape = (g.next() >> SHAPE_SHIFT) & SHAPE_MASK;
+    NextVelocity(g, parentVx, parentVy, f.vx, f.vy);
+    return f;
+}
+
+int SaucerReload(int entries) {
+    return std::max(SAUCER_RELOAD_START - SAUCER_RELOAD_STEP * entries, SAUCER_RELOAD_MIN);
+}
+
+SaucerEntryDraw NextSaucerEntry(Generator& g, int reload, int score) {
+    SaucerEntryDraw e;
+    const int v = g.next();
+    e.yHigh = Row(v >> SAUCER_HEIGHT_SHIFT);
+    e.yLowTop = (v & SAUCER_LOW_MASK) << SAUCER_LOW_SHIFT;
+    e.left = (g.state & GENERATOR_SIDE_BIT) != 0;
+    if (reload >= SAUCER_LARGE_RELOAD) {
+        e.small = false;
+    } else if (score >= SAUCER_SMALL_SCORE) {
+        e.small = true;
+    } else {
+        e.small = g.next() > reload / 2;
+    }
+    return e;
+}
+
+int NextSaucerSteering(Generator& g) {
+    const int v = g.next() & SAUCER_STEER_MASK;
+    return v == 0 ? -SAUCER_VY : v == SAUCER_STEER_MASK ? SAUCER_VY : 0;
+}
+
+HyperspaceDraw NextHyperspace(Generator& g) {
+    HyperspaceDraw h;
+    h.xHigh = std::min(std::max(g.next() & POSITION_MASK, HYPER_X_MIN), HYPER_X_MAX);
+    g.skip(HYPER_UNUSED_CALLS);
+    const int a = g.next() & POSITION_MASK;
+    if (a < HYPER_TESTED_FROM) {
+        h.yHigh = std::min(std::max(a, HYPER_Y_MIN), HYPER_Y_MAX);
+    } else {
+        h.tested = true;
+        h.test = HYPER_TEST_BASE + 2 * (a & HYPER_TEST_MASK);
+        h.yHigh = h.test;
+    }
+    return h;
+}
+
+}  // namespace pilot
