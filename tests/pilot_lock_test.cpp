@@ -81,6 +81,15 @@ LockRun PlayWithLock(std::uint64_t seed, int frames) {
         if (run.lockFrame < 0 && lock.locked()) {
             run.lockFrame = game.frame();
         }
+        if (std::getenv("LOCK_WAVE") != nullptr) {
+            static int gone = -1;
+            if (player.model().rocksGoneFrame >= 0) {
+                gone = player.model().rocksGoneFrame;
+            } else if (gone >= 0 && !player.model().rocks.empty()) {
+                std::printf("wave at %d, gone %d: %d, saucer %d\n", game.frame(), gone, game.frame() - gone, player.model().saucerPresent);
+                gone = -1;
+            }
+        }
         lockedBefore = lock.locked();
         before = lock.generator();
         ++run.frames;

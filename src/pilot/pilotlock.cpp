@@ -2,6 +2,8 @@
 #include "pilotlock.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "pilotrules.h"
 
@@ -21,6 +23,9 @@ const int SAUCER_LEFT_X = 16 >> UNIT_SHIFT;                  // after its first 
 const int SAUCER_RIGHT_X = (FIELD_X - 1 - 16) >> UNIT_SHIFT;  // 1021
 const int SAUCER_LOW_SCREEN_SHIFT = 2;  // Y low byte bits 5-7 are screen bits 2-4
 const int SAUCER_LOW_SCREEN_MASK = 7;
+const int MAX_HIDDEN_FRAGMENTS = 3;
+const int MIN_SPLIT_EVIDENCE = 2;    // fragments of exactly known parents a search needs
+const int MAX_SPLIT_GUESSES = 4096;  // states a search from fragments may start with  // lone fragments in one pass whose siblings are sought
 
 int ScreenWrap(int v, int period) {
     const int r = v % period;
@@ -98,26 +103,98 @@ bool GeneratorLock::buildWave(Guess& h, const LockFrame& f) const {
     return true;
 }
 
-bool GeneratorLock::fragments(Guess& h, const LockFrame& f) const {
+// A pass's fragments in the order they were made, which is the order they are drawn in. A
+// fragment hit in the very pass it was made (shots meeting a wave at its edge) is never drawn
+// but made its calls, right before or right after its sibling; fragments whose parent was
+// never drawn are that one's, made after it. Each way is tried: the shapes tell them apart.
+void GeneratorLock::fragments(const Guess& start, const LockFrame& f,
+                              std::vector<Guess>& out) const {
+    struct Step {
+        const BornRock* seen = nullptr;  // null: a fragment never drawn
+        const BornRock* sibling = nullptr;
+    };
+    std::vector<const BornRock*> lone;  // the only fragment drawn of its parent
     for (const BornRock& b : f.born) {
-        int pvx = b.parentVx, pvy = b.parentVy;
-        bool known = b.parentKnown;
-        for (const KnownRock& r : h.rocks) {
-            if (r.id == b.parent) {
-                pvx = r.vx;
-                pvy = r.vy;
-                known = true;
-            }
+        if (b.parent == 0) {
+            continue;
         }
-        const FragmentDraw d = NextFragment(h.g, pvx, pvy);
-        if (d.shape != b.shape) {
-            return false;
+        int siblings = 0;
+        for (const BornRock& c : f.born) {
+            siblings += c.parent == b.parent ? 1 : 0;
         }
-        if (known) {
-            h.rocks.push_back(KnownRock{b.id, d.vx, d.vy});
+        if (siblings == 1) {
+            lone.push_back(&b);
         }
     }
-    return true;
+    const int loneCount = static_cast<int>(lone.size());
+    const int ways = loneCount <= MAX_HIDDEN_FRAGMENTS ? 1 << (2 * loneCount) : 1;
+    for (int way = 0; way < ways; ++way) {
+        // Two bits a lone fragment: bit 0 a sibling never drawn, bit 1 that it came first.
+        std::vector<Step> steps;
+        bool valid = true;
+        for (const BornRock& b : f.born) {
+            const auto it = std::find(lone.begin(), lone.end(), &b);
+            const int bits =
+                it == lone.end() ? 0 : (way >> (2 * static_cast<int>(it - lone.begin()))) & 3;
+            valid = valid && bits != 2;
+            if (bits == 3) {
+                steps.push_back(Step{nullptr, &b});
+            }
+            steps.push_back(Step{&b, nullptr});
+            if (bits == 1) {
+                steps.push_back(Step{nullptr, &b});
+            }
+        }
+        if (!valid) {
+            continue;
+        }
+        Guess h = start;
+        bool ok = true;
+        bool hidden = false;
+        int hiddenVx = 0, hiddenVy = 0, hiddenSize = 0;
+        bool hiddenKnown = false;
+        for (const Step& st : steps) {
+            const BornRock& b = st.seen != nullptr ? *st.seen : *st.sibling;
+            int pvx = b.parentVx, pvy = b.parentVy;
+            bool known = b.parentKnown;
+            if (st.seen != nullptr && b.parent == 0) {
+                // A fragment of the one never drawn.
+                if (!hidden || hiddenSize != 2 * b.size) {
+                    ok = false;
+                    break;
+                }
+                pvx = hiddenVx;
+                pvy = hiddenVy;
+                known = hiddenKnown;
+            }
+            for (const KnownRock& r : h.rocks) {
+                if (b.parent != 0 && r.id == b.parent) {
+                    pvx = r.vx;
+                    pvy = r.vy;
+                    known = true;
+                }
+            }
+            const FragmentDraw d = NextFragment(h.g, pvx, pvy);
+            if (st.seen == nullptr) {
+                hidden = true;
+                hiddenVx = d.vx;
+                hiddenVy = d.vy;
+                hiddenSize = b.size;
+                hiddenKnown = known;
+                continue;
+            }
+            if (d.shape != b.shape) {
+                ok = false;
+                break;
+            }
+            if (known) {
+                h.rocks.push_back(KnownRock{b.id, d.vx, d.vy});
+            }
+        }
+        if (ok) {
+            out.push_back(h);
+        }
+    }
 }
 
 bool GeneratorLock::identify(const LockFrame& f) {
@@ -136,6 +213,38 @@ bool GeneratorLock::identify(const LockFrame& f) {
                 guesses_.clear();
                 return false;
             }
+        }
+    }
+    return !guesses_.empty();
+}
+
+// Between waves the fragments of a pass are the evidence: every state whose calls give their
+// shapes, kept while their velocities, once the screen pins them down, agree.
+bool GeneratorLock::identifyFromSplits(const LockFrame& f) {
+    guesses_.clear();
+    int known = 0;
+    for (const BornRock& b : f.born) {
+        known += b.parentKnown ? 1 : 0;
+    }
+    // A saucer in view was not seen entering: its calls could not be counted.
+    if (known < MIN_SPLIT_EVIDENCE || f.saucerStayed || f.saucerEntered) {
+        return false;
+    }
+    std::vector<Guess> made;
+    for (unsigned s = 1; s <= GENERATOR_CYCLE_MASK; ++s) {
+        Guess h;
+        h.g.state = static_cast<std::uint16_t>(s);
+        made.clear();
+        fragments(h, f, made);
+        for (Guess& m : made) {
+            if (m.rocks.empty()) {
+                continue;
+            }
+            guesses_.push_back(m);
+        }
+        if (static_cast<int>(guesses_.size()) > MAX_SPLIT_GUESSES) {
+            guesses_.clear();
+            return false;
         }
     }
     return !guesses_.empty();
@@ -248,6 +357,29 @@ void GeneratorLock::saucerPass(Guess h, const LockFrame& f, std::vector<Guess>& 
     out.push_back(h);
 }
 
+void GeneratorLock::passOn(Guess h, const LockFrame& f, int passes, std::vector<Guess>& next,
+                           const char*& why) const {
+    h.g.next();
+    if (f.wave && !buildWave(h, f)) {
+        why = "Welle anders als erwartet";
+        return;
+    }
+    for (int k = 1; k < passes; ++k) {
+        blindPass(h);
+    }
+    if (h.counter >= 0) {
+        h.counter = (h.counter + 1) % COUNTER_PERIOD;
+    }
+    if (f.hyperspace) {
+        h.g.skip(HYPERSPACE_CALLS);
+    }
+    const std::size_t before = next.size();
+    saucerPass(h, f, next);
+    if (next.size() == before) {
+        why = "Untertasse anders als erwartet";
+    }
+}
+
 void GeneratorLock::settle(const LockFrame& f, const char* why) {
     if (guesses_.empty()) {
         if (locked_) {
@@ -277,31 +409,20 @@ void GeneratorLock::update(const LockFrame& f, const VelocityCheck& allows) {
     std::vector<Guess> next;
     const char* why = "";
     if (!searching) {
-        for (Guess h : guesses_) {
+        for (const Guess& h : guesses_) {
             // The rest of the pass before: its fragments, its idle call, its wave; then the
-            // passes that were not seen.
-            if (!f.wave && !fragments(h, f)) {
+            // passes that were not seen, and this one's jump and saucer.
+            std::vector<Guess> made;
+            if (f.wave) {
+                made.push_back(h);
+            } else {
+                fragments(h, f, made);
+            }
+            if (made.empty()) {
                 why = "Bruchstück anders als erwartet";
-                continue;
             }
-            h.g.next();
-            if (f.wave && !buildWave(h, f)) {
-                why = "Welle anders als erwartet";
-                continue;
-            }
-            for (int k = 1; k < passes; ++k) {
-                blindPass(h);
-            }
-            if (h.counter >= 0) {
-                h.counter = (h.counter + 1) % COUNTER_PERIOD;
-            }
-            if (f.hyperspace) {
-                h.g.skip(HYPERSPACE_CALLS);
-            }
-            const std::size_t before = next.size();
-            saucerPass(h, f, next);
-            if (next.size() == before) {
-                why = "Untertasse anders als erwartet";
+            for (Guess& m : made) {
+                passOn(m, f, passes, next, why);
             }
         }
     } else if (f.wave && identify(f)) {
@@ -310,6 +431,10 @@ void GeneratorLock::update(const LockFrame& f, const VelocityCheck& allows) {
                 h.g.skip(HYPERSPACE_CALLS);
             }
             saucerPass(h, f, next);
+        }
+    } else if (!f.wave && identifyFromSplits(f)) {
+        for (Guess& h : guesses_) {
+            passOn(h, f, passes, next, why);
         }
     }
     // Every velocity a guess predicted must still fit the track's sightings.
@@ -331,7 +456,7 @@ void GeneratorLock::update(const LockFrame& f, const VelocityCheck& allows) {
             continue;
         }
         kept.push_back(h);
-        if (static_cast<int>(kept.size()) > MAX_GUESSES) {
+        if (static_cast<int>(kept.size()) > MAX_SPLIT_GUESSES) {
             kept.clear();
             why = "zu viele Möglichkeiten";
             break;

@@ -95,8 +95,11 @@ private:
     };
 
     bool identify(const LockFrame& f);
+    bool identifyFromSplits(const LockFrame& f);
     bool buildWave(Guess& h, const LockFrame& f) const;
-    bool fragments(Guess& h, const LockFrame& f) const;
+    void fragments(const Guess& start, const LockFrame& f, std::vector<Guess>& out) const;
+    void passOn(Guess h, const LockFrame& f, int passes, std::vector<Guess>& next,
+                const char*& why) const;
     void blindPass(Guess& h) const;
     void saucerPass(Guess h, const LockFrame& f, std::vector<Guess>& out) const;
     // Calls of an intact saucer's step: steering and the shot, as bits.

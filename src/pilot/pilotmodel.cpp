@@ -26,6 +26,8 @@ const int LOW_BYTE_MASK = 0xFF;
 const int HIGH_OF_SCREEN_SHIFT = HIGH_BYTE_BITS - UNIT_SHIFT;  // screen unit >> 5 = high byte
 const int PARENT_REACH = 16;  // screen units from a parent's last place to its fragment's first
 const int SCORE_WRAP = 100000;
+const int WAVE_DELAY = 128;  // frames from the last asteroid gone to the next wave drawn
+const int EXPLOSION_FRAMES = 37;  // an asteroid's explosion is drawn this long, its slot kept
 const int CROSSING_REACH = 4;  // screen units: tracks this close may take each other's sightings
 const int UNREACHABLE_COST = 1 << 16;  // added to the distance of a pairing a fit rules out
 
@@ -306,6 +308,12 @@ void PilotModel::reset() {
     vanished_.clear();
     previousRockCount_ = 0;
     previousExplosions_ = -1;
+    lastExplosionFrame_ = -1;
+    rocksGoneFrame = -1;
+    wavesSeen = 0;
+    comingWave.clear();
+    saucerGoneFrame_ = -1;
+    waveIds_.clear();
     livesBefore_[0] = livesBefore_[1] = 0;
     saucerBefore_ = false;
     enemyShotsBefore_ = 0;
@@ -347,6 +355,18 @@ void PilotModel::update(const GameStatus& status) {
     updateShots(status);
     updateSaucer(status);
     updateLock(status);
+    if (!vanished_.empty()) {
+        lastExplosionFrame_ = frame + EXPLOSION_FRAMES - 1;
+    }
+    if (!rocks.empty() || frame <= lastExplosionFrame_) {
+        rocksGoneFrame = -1;
+    } else if (rocksGoneFrame < 0) {
+        rocksGoneFrame = lastExplosionFrame_ >= 0 ? lastExplosionFrame_ + 1 : frame;
+    }
+    if (saucerPresent) {
+        saucerGoneFrame_ = frame;
+    }
+    predictWave();
     previousExplosions_ = static_cast<int>(status.explosionCount);
     livesBefore_[1] = livesBefore_[0];
     livesBefore_[0] = lives;
@@ -815,6 +835,19 @@ void PilotModel::updateLock(const GameStatus& status) {
     f.frame = frame;
     f.passes = frame - previousFrame_;
     f.wave = previousRockCount_ == 0 && previousExplosions_ == 0 && !born_.empty();
+    if (f.wave) {
+        ++wavesSeen;
+        // The rocks that were foreseen keep the tracks the plan has aimed at.
+        for (std::size_t i = 0; i < born_.size() && i < waveIds_.size(); ++i) {
+            for (RockTrack& r : rocks) {
+                if (r.id == born_[i]) {
+                    r.id = waveIds_[i];
+                }
+            }
+            born_[i] = waveIds_[i];
+        }
+    }
+    waveIds_.clear();
     for (const int id : born_) {
         const auto it = std::find_if(rocks.begin(), rocks.end(),
                                      [id](const RockTrack& r) { return r.id == id; });
@@ -894,6 +927,44 @@ void PilotModel::updateLock(const GameStatus& status) {
     }
 }
 
+void PilotModel::predictWave() {
+    comingWave.clear();
+    // A saucer on the screen, or its explosion, holds the wave back for as long as it stays.
+    if (!useLock || !lock.locked() || rocksGoneFrame < 0 || saucerPresent ||
+        (saucerGoneFrame_ >= 0 && frame - saucerGoneFrame_ <= EXPLOSION_FRAMES)) {
+        waveIds_.clear();
+        return;
+    }
+    // Built at the end of the pass before it is first drawn, after that pass's idle call;
+    // until then every pass makes its idle call alone.
+    const int drawn = std::max(rocksGoneFrame + WAVE_DELAY, frame + 1);
+    Generator g = lock.generator();
+    g.skip(drawn - frame);
+    const int n = WaveSize(wavesSeen + 1);
+    if (static_cast<int>(waveIds_.size()) != n) {
+        waveIds_.clear();
+        for (int i = 0; i < n; ++i) {
+            waveIds_.push_back(nextRockId_++);
+        }
+    }
+    const int half = 1 << (HIGH_BYTE_BITS - 1);  // the slot's low byte is not known
+    for (int i = 0; i < n; ++i) {
+        const WaveRock w = NextWaveRock(g);
+        RockState r;
+        r.alive = true;
+        r.size = SIZE_LARGE;
+        r.id = waveIds_[static_cast<std::size_t>(i)];
+        r.bornFrame = drawn;
+        r.margin = half / 2;  // half the low byte's range, as the hit test halves distances
+        const int along = (w.high << HIGH_BYTE_BITS) + half;
+        r.body.x = Wrap((w.leftEdge ? 0 : along) + w.vx, FIELD_X);
+        r.body.y = Wrap((w.leftEdge ? along : 0) + w.vy, FIELD_Y);
+        r.body.vx = w.vx;
+        r.body.vy = w.vy;
+        comingWave.push_back(r);
+    }
+}
+
 World PilotModel::world() const {
     World w;
     w.frame = frame;
@@ -941,6 +1012,14 @@ World PilotModel::world() const {
         rock.id = r.id;
         rock.body = r.at(frame);
         rock.spread = std::max(r.x.spread(), r.y.spread());
+    }
+    for (const RockState& c : comingWave) {
+        if (w.rockCount >= MAX_ROCKS) {
+            break;
+        }
+        RockState& rock = w.rocks[w.rockCount++];
+        rock = c;
+        rock.body = Advance(c.body, frame - c.bornFrame);
     }
     return w;
 }

@@ -147,6 +147,13 @@ public:
     GeneratorLock lock;     // the game's random generator, as far as the screen tells it
     bool useLock = true;    // take the generator's word for fragments and waves
     int lives = 0;          // reserve-ship icons in the last frame
+    // The first frame with no asteroid left, explosions included (the wave timer starts in
+    // it); -1 while asteroids are about.
+    int rocksGoneFrame = -1;
+    int wavesSeen = 0;  // waves begun in this game
+    // The next wave as the locked generator will build it, each rock where and when it is
+    // first drawn; empty without a lock or while a saucer may hold the wave back.
+    std::vector<RockState> comingWave;
 
 private:
     void updateShip(const GameStatus& status);
@@ -156,6 +163,7 @@ private:
     void updateSaucer(const GameStatus& status);
     void addFiredShots();
     void updateLock(const GameStatus& status);
+    void predictWave();
 
     KeyRecord keys_[256];
     DirectionSet hypotheses_[MAX_DELAY + 1];  // direction bytes, per delay hypothesis
@@ -171,6 +179,9 @@ private:
     std::vector<int> born_;
     std::vector<RockTrack> vanished_;
     int previousRockCount_ = 0;
+    int lastExplosionFrame_ = -1;  // the last frame an asteroid's explosion is drawn
+    int saucerGoneFrame_ = -1;     // the last frame a saucer was drawn intact
+    std::vector<int> waveIds_;     // the tracks the coming wave's rocks will be
     int previousExplosions_ = -1;  // -1: no frame before
     int livesBefore_[2] = {};      // icons one and two frames ago
     bool saucerBefore_ = false;

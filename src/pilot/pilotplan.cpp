@@ -31,6 +31,8 @@ struct Layout {
     int y[HORIZON][MAX_ROCKS];
     int value[MAX_ROCKS];
     int spread[MAX_ROCKS];  // velocity range of a rock whose motion is not exact yet
+    int born[MAX_ROCKS];    // index from which a rock still to come can be hit
+    int margin[MAX_ROCKS];  // internal units a rock still to come may be off by
     int spreadShift = 0;    // the reach a spread costs, as a shift
     bool usable[MAX_ROCKS];
     bool saucer[HORIZON];
@@ -86,9 +88,10 @@ ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, 
         for (int r = 0; r < layout.count; ++r) {
             // A rock not known exactly counts as hit where the middle of the courses it
             // may have meets the shot: its reach shrinks with the spread of its position.
-            const int reach =
-                layout.value[r] - ((layout.spread[r] * (i + 1)) >> layout.spreadShift);
-            if (layout.usable[r] && r != skip && reach > 0 && Hits(x, y, rx[r], ry[r], reach)) {
+            const int reach = layout.value[r] - layout.margin[r] -
+                              ((layout.spread[r] * (i + 1)) >> layout.spreadShift);
+            if (layout.usable[r] && r != skip && i >= layout.born[r] && reach > 0 &&
+                Hits(x, y, rx[r], ry[r], reach)) {
                 result.target = r;
                 result.hitFrame = fireFrame + t;
                 return result;
@@ -117,8 +120,9 @@ int ShipHitFrame(const Layout& layout, ShipState ship, int thrustParity, const s
         ship.x = Wrap(ship.x + Asr(ship.vx, 8), FIELD_X);
         ship.y = Wrap(ship.y + Asr(ship.vy, 8), FIELD_Y);
         for (int r = 0; r < layout.count; ++r) {
-            if (f < layout.claimFrame[r] && Hits(ship.x, ship.y, layout.x[i][r], layout.y[i][r],
-                                                 layout.value[r] + BONUS_SHIP)) {
+            if (f < layout.claimFrame[r] && i >= layout.born[r] &&
+                Hits(ship.x, ship.y, layout.x[i][r], layout.y[i][r],
+                     layout.value[r] + layout.margin[r] + BONUS_SHIP)) {
                 return f;
             }
         }
@@ -258,6 +262,8 @@ PlanChoice Planner::decide(const PilotModel& model) {
         const RockState& rock = committed.rocks[r];
         layout.value[r] = RockHitValue(rock.size);
         layout.spread[r] = rock.spread;
+        layout.born[r] = std::max(0, rock.bornFrame - layout.base);
+        layout.margin[r] = rock.margin;
         layout.usable[r] = rock.alive && ((claimed >> r) & 1) == 0;
         Body b = rock.body;
         for (int i = 0; i < HORIZON; ++i) {

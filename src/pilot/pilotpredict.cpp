@@ -38,7 +38,10 @@ int SaucerBonus(const SaucerState& saucer) {
 int RockAt(const World& w, int x, int y, int bonus) {
     for (int i = 0; i < w.rockCount; ++i) {
         const RockState& r = w.rocks[i];
-        if (r.alive && Hits(x, y, r.body.x, r.body.y, RockHitValue(r.size) + bonus)) {
+        // A rock whose place is not known to the unit is hit only where it surely is, and
+        // reaches the ship wherever it may be.
+        const int reach = RockHitValue(r.size) + bonus + (bonus == BONUS_SHIP ? r.margin : -r.margin);
+        if (r.alive && w.frame >= r.bornFrame && Hits(x, y, r.body.x, r.body.y, reach)) {
             return i;
         }
     }
@@ -215,11 +218,11 @@ int FirstRockHit(const World& w, const Body& shotNow, int frames, std::uint64_t 
         const int sy = Wrap(shotNow.y + shotNow.vy * t, FIELD_Y);
         for (int i = 0; i < w.rockCount; ++i) {
             const RockState& r = w.rocks[i];
-            if (!r.alive || ((skip >> i) & 1) != 0) {
+            if (!r.alive || ((skip >> i) & 1) != 0 || w.frame + t < r.bornFrame) {
                 continue;
             }
             const Body p = Advance(r.body, t);
-            if (Hits(sx, sy, p.x, p.y, RockHitValue(r.size))) {
+            if (Hits(sx, sy, p.x, p.y, RockHitValue(r.size) - r.margin)) {
                 hitFrame = t;
                 return i;
             }

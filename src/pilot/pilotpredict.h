@@ -31,6 +31,8 @@ struct RockState {
     int id = 0;      // the model's track identity
     int spread = 0;  // internal units per frame: the range of velocities the screen allows
     bool alive = false;
+    int bornFrame = 0;  // a rock still to come (the next wave) can be hit from this frame on
+    int margin = 0;     // internal units its place may be off by on one axis
 };
 
 struct ShotState {
