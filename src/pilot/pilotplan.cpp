@@ -23,6 +23,11 @@ const int MAX_FOLLOW_EVALUATIONS = 256;  // shots weighed for the follow-ups in 
 const int FOLLOW_BONUS_BOUND = 50;
 const int HOME_SLACK = 256;  // 8.8: a velocity this close to the wanted one will do
 const int HOME_AIM = 4;      // direction units: near enough the nose to thrust
+// The field cut into columns and rows of this many internal units for the rocks' reach: a
+// shot is tested only against the rocks whose hit box covers its column and its row.
+const int CELL_SHIFT = 8;
+const int CELL_COLUMNS = FIELD_X >> CELL_SHIFT;
+const int CELL_ROWS = FIELD_Y >> CELL_SHIFT;
 
 struct Layout {
     int base = 0;  // frame of index 0
@@ -33,6 +38,10 @@ struct Layout {
     int spread[MAX_ROCKS];  // velocity range of a rock whose motion is not exact yet
     int spreadShift = 0;    // the reach a spread costs, as a shift
     bool usable[MAX_ROCKS];
+    int reach[HORIZON][MAX_ROCKS];  // a shot's hit value on the rock; 0 where none counts
+    // Bit per rock whose hit box (of its reach) covers the column or the row.
+    std::uint64_t columnRocks[HORIZON][CELL_COLUMNS];
+    std::uint64_t rowRocks[HORIZON][CELL_ROWS];
     bool saucer[HORIZON];
     int sx[HORIZON], sy[HORIZON];
     int saucerValue = 0;
@@ -45,6 +54,53 @@ struct Layout {
     int ey[HORIZON][ENEMY_SHOT_SLOTS];
     int enemyLast[ENEMY_SHOT_SLOTS];  // last frame the shot flies
 };
+
+int LowestSetBit(std::uint64_t v) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctzll(v);
+#else
+    int n = 0;
+    while ((v & 1) == 0) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+#endif
+}
+
+// Marks the cells from `low` to `high` (internal units, clipped to the field: the hit test
+// does not reach across the edges) as covered by `bit`.
+void MarkCells(std::uint64_t* cells, int low, int high, int period, std::uint64_t bit) {
+    const int from = std::max(low, 0) >> CELL_SHIFT;
+    const int to = std::min(high, period - 1) >> CELL_SHIFT;
+    for (int c = from; c <= to; ++c) {
+        cells[c] |= bit;
+    }
+}
+
+// The reach of every rock at every frame of the layout and the cells it covers: Hits(.., t)
+// needs both distances at most 2 t + 1.
+void MarkReach(Layout& layout) {
+    for (int i = 0; i < HORIZON; ++i) {
+        std::fill(layout.columnRocks[i], layout.columnRocks[i] + CELL_COLUMNS, 0);
+        std::fill(layout.rowRocks[i], layout.rowRocks[i] + CELL_ROWS, 0);
+        for (int r = 0; r < layout.count; ++r) {
+            const int reach =
+                layout.value[r] - ((layout.spread[r] * (i + 1)) >> layout.spreadShift);
+            if (!layout.usable[r] || reach <= 0) {
+                layout.reach[i][r] = 0;
+                continue;
+            }
+            layout.reach[i][r] = reach;
+            const std::uint64_t bit = std::uint64_t{1} << r;
+            const int half = 2 * reach + 1;
+            MarkCells(layout.columnRocks[i], layout.x[i][r] - half, layout.x[i][r] + half, FIELD_X,
+                      bit);
+            MarkCells(layout.rowRocks[i], layout.y[i][r] - half, layout.y[i][r] + half, FIELD_Y,
+                      bit);
+        }
+    }
+}
 
 struct ShotResult {
     int target = NO_TARGET;  // rock index, -1 the saucer, or none
@@ -64,6 +120,7 @@ ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, 
     const ShipState& at = before >= 0 ? layout.ship[before] : ship;
     const ShotStart start =
         FireFrom(at.x, at.y, Asr(at.vx, 8), Asr(at.vy, 8), direction & (DIRECTIONS - 1));
+    const std::uint64_t keep = skip >= 0 ? ~(std::uint64_t{1} << skip) : ~std::uint64_t{0};
     int x = start.x;
     int y = start.y;
     for (int t = 0; t < life; ++t) {
@@ -81,14 +138,14 @@ ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, 
             result.hitFrame = fireFrame + t;
             return result;
         }
-        const int* rx = layout.x[i];
-        const int* ry = layout.y[i];
-        for (int r = 0; r < layout.count; ++r) {
-            // A rock not known exactly counts as hit where the middle of the courses it
-            // may have meets the shot: its reach shrinks with the spread of its position.
-            const int reach =
-                layout.value[r] - ((layout.spread[r] * (i + 1)) >> layout.spreadShift);
-            if (layout.usable[r] && r != skip && reach > 0 && Hits(x, y, rx[r], ry[r], reach)) {
+        // A rock not known exactly counts as hit where the middle of the courses it may
+        // have meets the shot: its reach shrinks with the spread of its position.
+        std::uint64_t near =
+            layout.columnRocks[i][x >> CELL_SHIFT] & layout.rowRocks[i][y >> CELL_SHIFT] & keep;
+        while (near != 0) {
+            const int r = LowestSetBit(near);
+            near &= near - 1;
+            if (Hits(x, y, layout.x[i][r], layout.y[i][r], layout.reach[i][r])) {
                 result.target = r;
                 result.hitFrame = fireFrame + t;
                 return result;
@@ -269,6 +326,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
             b.y = b.y >= FIELD_Y ? b.y - FIELD_Y : b.y < 0 ? b.y + FIELD_Y : b.y;
         }
     }
+    MarkReach(layout);
     {
         const SaucerState& s = committed.saucer;
         layout.saucerValue = s.small ? HIT_SMALL_SAUCER : HIT_LARGE_SAUCER;
