@@ -109,11 +109,14 @@ struct ShotResult {
 };
 
 // The first target but `skip` (a rock index, -1 the saucer) that a shot leaving in
-// `fireFrame` with `direction` hits.
+// `fireFrame` with `direction` hits, in `lastHit` at the latest (a later hit counts as none).
 ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, int fireFrame,
-                    int life, int skip = NO_TARGET) {
+                    int life, int skip = NO_TARGET, int lastHit = NO_HIT) {
     ShotResult result;
     result.fireFrame = fireFrame;
+    if (lastHit < fireFrame + life) {
+        life = std::max(lastHit - fireFrame + 1, 0);
+    }
     // The shot starts from where the ship was in the frame before it leaves, with the
     // velocity it had then: the ship coasts, slowed by friction, until then.
     const int before = std::min(fireFrame - 1 - layout.base, HORIZON - 1);
@@ -153,6 +156,30 @@ ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, 
         }
     }
     return result;
+}
+
+// The latest hit frame for a shot leaving in `fireFrame` whose cost (hit frame - now +
+// flight * percent / 100, truncated) can be below `bound`; NO_HIT where every hit of a shot
+// of `life` frames can. The cost does not fall as the hit comes later from -100 % on.
+int LastHitBelow(int bound, int now, int fireFrame, int percent, int life) {
+    if (percent < -100) {
+        return NO_HIT;
+    }
+    const long room = static_cast<long>(bound) - (fireFrame - now);
+    auto cost = [percent](int flight) { return flight + flight * percent / 100; };
+    if (cost(life - 1) < room) {
+        return NO_HIT;
+    }
+    if (cost(0) >= room) {
+        return fireFrame - 1;
+    }
+    int low = 0;  // cost(low) < room <= cost(high)
+    int high = life - 1;
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (cost(mid) < room ? low : high) = mid;
+    }
+    return fireFrame + low;
 }
 
 // The frame the ship is hit in when it holds `plan[t]` in frame `layout.base + 1 + t` (and
@@ -389,6 +416,25 @@ PlanChoice Planner::decide(const PilotModel& model) {
         return cost;
     };
 
+    // The most any target takes off a shot's cost: a shot whose hit comes too late to beat a
+    // cost even with it need not be followed any further.
+    const int threatBonus = std::max(weights.threat, 0);
+    int maxBonus = 0;
+    if (committed.saucer.present && !saucerClaimed) {
+        maxBonus = std::max(maxBonus,
+                            (committed.saucer.small ? weights.saucerSmall : weights.saucerLarge) +
+                                (threatRock == HIT_BY_SAUCER ? threatBonus : 0));
+    }
+    for (int r = 0; r < committed.rockCount; ++r) {
+        maxBonus = std::max(maxBonus, weights.sizeBonus[committed.rocks[r].size] +
+                                          (r == threatRock ? threatBonus : 0));
+    }
+    auto lastUsefulHit = [&](int bound, int fireFrame) {
+        return bound == NO_HIT
+                   ? NO_HIT
+                   : LastHitBelow(bound + maxBonus, now, fireFrame, weights.flightPercent, life);
+    };
+
     // Every turn that brings a shot onto a target, with the frame it hits.
     struct Candidate {
         int cost = 0;
@@ -399,6 +445,15 @@ PlanChoice Planner::decide(const PilotModel& model) {
     };
     Candidate candidates[2 * MAX_TURN_FRAMES + 2];
     int candidateCount = 0;
+    const int lookahead = std::min(weights.lookaheadTargets, MAX_LOOKAHEAD_TARGETS);
+    // Only the cheapest candidate of each of the `lookahead` cheapest targets is weighed
+    // below: once that many targets have one, a candidate that cannot cost less than the
+    // dearest of them sorts after it and is left out (a later one only lowers that cost).
+    // A shot that waits for its target needs to know that nothing else is hit.
+    const bool boundCandidates = weights.waitFrames < 2 && lookahead > 0;
+    int targetCost[MAX_ROCKS + 1];  // the cheapest candidate's cost by target + 1
+    std::fill(targetCost, targetCost + MAX_ROCKS + 1, NO_HIT);
+    int candidateBound = NO_HIT;
     for (int k = 0; k <= MAX_TURN_FRAMES; ++k) {
         for (int sign = -1; sign <= 1; sign += 2) {
             if (k == 0 && sign > 0) {
@@ -409,19 +464,35 @@ PlanChoice Planner::decide(const PilotModel& model) {
                 ++fireFrame;
             }
             const int direction = ship.direction + sign * ROTATION_STEP * k;
+            const int reversal =
+                k > 0 && lastSign_ != 0 && sign != lastSign_ ? weights.reversal : 0;
+            const int lastHit = lastUsefulHit(
+                candidateBound == NO_HIT ? NO_HIT : candidateBound - reversal, fireFrame);
             // Where nothing is hit at once, the target may still move into the line.
-            ShotResult r = Evaluate(layout, ship, direction, fireFrame, life);
+            ShotResult r = Evaluate(layout, ship, direction, fireFrame, life, NO_TARGET, lastHit);
             for (int wait = 2; r.target == NO_TARGET && wait <= weights.waitFrames; wait += 2) {
                 r = Evaluate(layout, ship, direction, fireFrame + wait, life);
             }
             if (r.target == NO_TARGET) {
                 continue;
             }
-            int cost = costOf(r);
-            if (k > 0 && lastSign_ != 0 && sign != lastSign_) {
-                cost += weights.reversal;
-            }
+            const int cost = costOf(r) + reversal;
             candidates[candidateCount++] = Candidate{cost, k, k == 0 ? 0 : sign, direction, r};
+            int& known = targetCost[r.target + 1];
+            if (boundCandidates && cost < known) {
+                known = cost;
+                int costs[MAX_ROCKS + 1];
+                int n = 0;
+                for (const int c : targetCost) {
+                    if (c != NO_HIT) {
+                        costs[n++] = c;
+                    }
+                }
+                if (n >= lookahead) {
+                    std::nth_element(costs, costs + lookahead - 1, costs + n);
+                    candidateBound = costs[lookahead - 1];
+                }
+            }
         }
     }
     // Stable: of equal costs the shorter turn, and the right turn, come first.
@@ -439,7 +510,6 @@ PlanChoice Planner::decide(const PilotModel& model) {
     int lookedCount = 0;
     int bestFollowSign = 0;  // the turn the best follow-up starts with; 0 straight on
     int evaluations = 0;
-    const int lookahead = std::min(weights.lookaheadTargets, MAX_LOOKAHEAD_TARGETS);
     for (int c = 0; c < candidateCount && lookedCount < lookahead; ++c) {
         const Candidate& a = candidates[c];
         if (std::find(looked, looked + lookedCount, a.r.target) != looked + lookedCount) {
@@ -462,8 +532,9 @@ PlanChoice Planner::decide(const PilotModel& model) {
                     continue;
                 }
                 ++evaluations;
-                const ShotResult r2 = Evaluate(
-                    layout, ship, a.direction + sign * ROTATION_STEP * k2, f2, life, a.r.target);
+                const ShotResult r2 =
+                    Evaluate(layout, ship, a.direction + sign * ROTATION_STEP * k2, f2, life,
+                             a.r.target, lastUsefulHit(follow, f2));
                 if (r2.target == NO_TARGET) {
                     continue;
                 }
