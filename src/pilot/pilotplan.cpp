@@ -38,6 +38,9 @@ struct Layout {
     int spread[MAX_ROCKS];  // velocity range of a rock whose motion is not exact yet
     int spreadShift = 0;    // the reach a spread costs, as a shift
     bool usable[MAX_ROCKS];
+    // Marked in the frames before `marked` only: the shots weighed in a turn seldom fly
+    // through all of them.
+    int marked = 0;
     int reach[HORIZON][MAX_ROCKS];  // a shot's hit value on the rock; 0 where none counts
     // Bit per rock whose hit box (of its reach) covers the column or the row.
     std::uint64_t columnRocks[HORIZON][CELL_COLUMNS];
@@ -78,27 +81,23 @@ void MarkCells(std::uint64_t* cells, int low, int high, int period, std::uint64_
     }
 }
 
-// The reach of every rock at every frame of the layout and the cells it covers: Hits(.., t)
+// The reach of every rock in frame `i` of the layout and the cells it covers: Hits(.., t)
 // needs both distances at most 2 t + 1.
-void MarkReach(Layout& layout) {
-    for (int i = 0; i < HORIZON; ++i) {
-        std::fill(layout.columnRocks[i], layout.columnRocks[i] + CELL_COLUMNS, 0);
-        std::fill(layout.rowRocks[i], layout.rowRocks[i] + CELL_ROWS, 0);
-        for (int r = 0; r < layout.count; ++r) {
-            const int reach =
-                layout.value[r] - ((layout.spread[r] * (i + 1)) >> layout.spreadShift);
-            if (!layout.usable[r] || reach <= 0) {
-                layout.reach[i][r] = 0;
-                continue;
-            }
-            layout.reach[i][r] = reach;
-            const std::uint64_t bit = std::uint64_t{1} << r;
-            const int half = 2 * reach + 1;
-            MarkCells(layout.columnRocks[i], layout.x[i][r] - half, layout.x[i][r] + half, FIELD_X,
-                      bit);
-            MarkCells(layout.rowRocks[i], layout.y[i][r] - half, layout.y[i][r] + half, FIELD_Y,
-                      bit);
+void MarkReach(Layout& layout, int i) {
+    std::fill(layout.columnRocks[i], layout.columnRocks[i] + CELL_COLUMNS, 0);
+    std::fill(layout.rowRocks[i], layout.rowRocks[i] + CELL_ROWS, 0);
+    for (int r = 0; r < layout.count; ++r) {
+        const int reach = layout.value[r] - ((layout.spread[r] * (i + 1)) >> layout.spreadShift);
+        if (!layout.usable[r] || reach <= 0) {
+            layout.reach[i][r] = 0;
+            continue;
         }
+        layout.reach[i][r] = reach;
+        const std::uint64_t bit = std::uint64_t{1} << r;
+        const int half = 2 * reach + 1;
+        MarkCells(layout.columnRocks[i], layout.x[i][r] - half, layout.x[i][r] + half, FIELD_X,
+                  bit);
+        MarkCells(layout.rowRocks[i], layout.y[i][r] - half, layout.y[i][r] + half, FIELD_Y, bit);
     }
 }
 
@@ -110,8 +109,8 @@ struct ShotResult {
 
 // The first target but `skip` (a rock index, -1 the saucer) that a shot leaving in
 // `fireFrame` with `direction` hits, in `lastHit` at the latest (a later hit counts as none).
-ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, int fireFrame,
-                    int life, int skip = NO_TARGET, int lastHit = NO_HIT) {
+ShotResult Evaluate(Layout& layout, const ShipState& ship, int direction, int fireFrame, int life,
+                    int skip = NO_TARGET, int lastHit = NO_HIT) {
     ShotResult result;
     result.fireFrame = fireFrame;
     if (lastHit < fireFrame + life) {
@@ -134,6 +133,9 @@ ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, 
         const int i = fireFrame + t - layout.base;
         if (i >= HORIZON) {
             break;
+        }
+        while (layout.marked <= i) {
+            MarkReach(layout, layout.marked++);
         }
         if (layout.saucer[i] && skip != -1 &&
             Hits(x, y, layout.sx[i], layout.sy[i], layout.saucerValue)) {
@@ -353,7 +355,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
             b.y = b.y >= FIELD_Y ? b.y - FIELD_Y : b.y < 0 ? b.y + FIELD_Y : b.y;
         }
     }
-    MarkReach(layout);
+    layout.marked = 0;
     {
         const SaucerState& s = committed.saucer;
         layout.saucerValue = s.small ? HIT_SMALL_SAUCER : HIT_LARGE_SAUCER;
