@@ -2,6 +2,7 @@
 #include "pilotpredict.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace pilot {
 
@@ -38,7 +39,10 @@ int SaucerBonus(const SaucerState& saucer) {
 int RockAt(const World& w, int x, int y, int bonus) {
     for (int i = 0; i < w.rockCount; ++i) {
         const RockState& r = w.rocks[i];
-        if (r.alive && Hits(x, y, r.body.x, r.body.y, RockHitValue(r.size) + bonus)) {
+        // Whatever the size, nothing is hit from HIT_RANGE on: the far rocks are passed over
+        // before their value is looked up.
+        if (r.alive && std::abs(r.body.x - x) < HIT_RANGE && std::abs(r.body.y - y) < HIT_RANGE &&
+            Hits(x, y, r.body.x, r.body.y, RockHitValue(r.size) + bonus)) {
             return i;
         }
     }
