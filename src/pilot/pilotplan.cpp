@@ -28,6 +28,7 @@ const int HOME_AIM = 4;      // direction units: near enough the nose to thrust
 const int CELL_SHIFT = 8;
 const int CELL_COLUMNS = FIELD_X >> CELL_SHIFT;
 const int CELL_ROWS = FIELD_Y >> CELL_SHIFT;
+const int MARK_CHUNK = 8;  // frames marked at a time, as the shots reach them
 
 struct Layout {
     int base = 0;  // frame of index 0
@@ -81,24 +82,29 @@ void MarkCells(std::uint64_t* cells, int low, int high, int period, std::uint64_
     }
 }
 
-// The reach of every rock in frame `i` of the layout and the cells it covers: Hits(.., t)
-// needs both distances at most 2 t + 1.
-void MarkReach(Layout& layout, int i) {
-    std::fill(layout.columnRocks[i], layout.columnRocks[i] + CELL_COLUMNS, 0);
-    std::fill(layout.rowRocks[i], layout.rowRocks[i] + CELL_ROWS, 0);
-    for (int r = 0; r < layout.count; ++r) {
-        const int reach = layout.value[r] - ((layout.spread[r] * (i + 1)) >> layout.spreadShift);
-        if (!layout.usable[r] || reach <= 0) {
-            layout.reach[i][r] = 0;
-            continue;
+// The reach of every rock and the cells it covers in the frames from `layout.marked` to
+// `end`: Hits(.., t) needs both distances at most 2 t + 1.
+void MarkReach(Layout& layout, int end) {
+    for (int i = layout.marked; i < end; ++i) {
+        std::fill(layout.columnRocks[i], layout.columnRocks[i] + CELL_COLUMNS, 0);
+        std::fill(layout.rowRocks[i], layout.rowRocks[i] + CELL_ROWS, 0);
+        for (int r = 0; r < layout.count; ++r) {
+            const int reach =
+                layout.value[r] - ((layout.spread[r] * (i + 1)) >> layout.spreadShift);
+            if (!layout.usable[r] || reach <= 0) {
+                layout.reach[i][r] = 0;
+                continue;
+            }
+            layout.reach[i][r] = reach;
+            const std::uint64_t bit = std::uint64_t{1} << r;
+            const int half = 2 * reach + 1;
+            MarkCells(layout.columnRocks[i], layout.x[i][r] - half, layout.x[i][r] + half, FIELD_X,
+                      bit);
+            MarkCells(layout.rowRocks[i], layout.y[i][r] - half, layout.y[i][r] + half, FIELD_Y,
+                      bit);
         }
-        layout.reach[i][r] = reach;
-        const std::uint64_t bit = std::uint64_t{1} << r;
-        const int half = 2 * reach + 1;
-        MarkCells(layout.columnRocks[i], layout.x[i][r] - half, layout.x[i][r] + half, FIELD_X,
-                  bit);
-        MarkCells(layout.rowRocks[i], layout.y[i][r] - half, layout.y[i][r] + half, FIELD_Y, bit);
     }
+    layout.marked = std::max(layout.marked, end);
 }
 
 struct ShotResult {
@@ -123,37 +129,39 @@ ShotResult Evaluate(Layout& layout, const ShipState& ship, int direction, int fi
     const ShotStart start =
         FireFrom(at.x, at.y, Asr(at.vx, 8), Asr(at.vy, 8), direction & (DIRECTIONS - 1));
     const std::uint64_t keep = skip >= 0 ? ~(std::uint64_t{1} << skip) : ~std::uint64_t{0};
+    const bool saucerCounts = skip != -1;
+    const int first = fireFrame - layout.base;  // layout index of the shot's first move
+    const int frames = std::min(life, HORIZON - first);
     int x = start.x;
     int y = start.y;
-    for (int t = 0; t < life; ++t) {
-        x += start.vx;
-        y += start.vy;
-        x = x >= FIELD_X ? x - FIELD_X : x < 0 ? x + FIELD_X : x;
-        y = y >= FIELD_Y ? y - FIELD_Y : y < 0 ? y + FIELD_Y : y;
-        const int i = fireFrame + t - layout.base;
-        if (i >= HORIZON) {
-            break;
+    for (int t = 0; t < frames;) {
+        if (layout.marked <= first + t) {
+            MarkReach(layout, std::min(first + t + MARK_CHUNK, HORIZON));
         }
-        while (layout.marked <= i) {
-            MarkReach(layout, layout.marked++);
-        }
-        if (layout.saucer[i] && skip != -1 &&
-            Hits(x, y, layout.sx[i], layout.sy[i], layout.saucerValue)) {
-            result.target = -1;
-            result.hitFrame = fireFrame + t;
-            return result;
-        }
-        // A rock not known exactly counts as hit where the middle of the courses it may
-        // have meets the shot: its reach shrinks with the spread of its position.
-        std::uint64_t near =
-            layout.columnRocks[i][x >> CELL_SHIFT] & layout.rowRocks[i][y >> CELL_SHIFT] & keep;
-        while (near != 0) {
-            const int r = LowestSetBit(near);
-            near &= near - 1;
-            if (Hits(x, y, layout.x[i][r], layout.y[i][r], layout.reach[i][r])) {
-                result.target = r;
+        for (const int stop = std::min(frames, layout.marked - first); t < stop; ++t) {
+            x += start.vx;
+            y += start.vy;
+            x = x >= FIELD_X ? x - FIELD_X : x < 0 ? x + FIELD_X : x;
+            y = y >= FIELD_Y ? y - FIELD_Y : y < 0 ? y + FIELD_Y : y;
+            const int i = first + t;
+            if (saucerCounts && layout.saucer[i] &&
+                Hits(x, y, layout.sx[i], layout.sy[i], layout.saucerValue)) {
+                result.target = -1;
                 result.hitFrame = fireFrame + t;
                 return result;
+            }
+            // A rock not known exactly counts as hit where the middle of the courses it may
+            // have meets the shot: its reach shrinks with the spread of its position.
+            std::uint64_t near =
+                layout.columnRocks[i][x >> CELL_SHIFT] & layout.rowRocks[i][y >> CELL_SHIFT] & keep;
+            while (near != 0) {
+                const int r = LowestSetBit(near);
+                near &= near - 1;
+                if (Hits(x, y, layout.x[i][r], layout.y[i][r], layout.reach[i][r])) {
+                    result.target = r;
+                    result.hitFrame = fireFrame + t;
+                    return result;
+                }
             }
         }
     }
