@@ -138,11 +138,18 @@ ShotResult Evaluate(Layout& layout, const ShipState& ship, int direction, int fi
         if (layout.marked <= first + t) {
             MarkReach(layout, std::min(first + t + MARK_CHUNK, HORIZON));
         }
-        for (const int stop = std::min(frames, layout.marked - first); t < stop; ++t) {
+        const int stop = std::min(frames, layout.marked - first);
+        const std::uint64_t(*columns)[CELL_COLUMNS] = layout.columnRocks + first + t;
+        const std::uint64_t(*rows)[CELL_ROWS] = layout.rowRocks + first + t;
+        for (; t < stop; ++t, ++columns, ++rows) {
             x += start.vx;
             y += start.vy;
-            x = x >= FIELD_X ? x - FIELD_X : x < 0 ? x + FIELD_X : x;
-            y = y >= FIELD_Y ? y - FIELD_Y : y < 0 ? y + FIELD_Y : y;
+            if (static_cast<unsigned>(x) >= static_cast<unsigned>(FIELD_X)) {
+                x += x < 0 ? FIELD_X : -FIELD_X;
+            }
+            if (static_cast<unsigned>(y) >= static_cast<unsigned>(FIELD_Y)) {
+                y += y < 0 ? FIELD_Y : -FIELD_Y;
+            }
             const int i = first + t;
             if (saucerCounts && layout.saucer[i] &&
                 Hits(x, y, layout.sx[i], layout.sy[i], layout.saucerValue)) {
@@ -152,8 +159,7 @@ ShotResult Evaluate(Layout& layout, const ShipState& ship, int direction, int fi
             }
             // A rock not known exactly counts as hit where the middle of the courses it may
             // have meets the shot: its reach shrinks with the spread of its position.
-            std::uint64_t near =
-                layout.columnRocks[i][x >> CELL_SHIFT] & layout.rowRocks[i][y >> CELL_SHIFT] & keep;
+            std::uint64_t near = (*columns)[x >> CELL_SHIFT] & (*rows)[y >> CELL_SHIFT] & keep;
             while (near != 0) {
                 const int r = LowestSetBit(near);
                 near &= near - 1;
