@@ -29,6 +29,7 @@ const int CELL_SHIFT = 8;
 const int CELL_COLUMNS = FIELD_X >> CELL_SHIFT;
 const int CELL_ROWS = FIELD_Y >> CELL_SHIFT;
 const int MARK_CHUNK = 8;  // frames marked at a time, as the shots reach them
+static_assert(MAX_ROCKS <= 64, "the cells hold a bit per rock in 64 bits");
 
 struct Layout {
     int base = 0;  // frame of index 0
