@@ -63,6 +63,51 @@ TEST(PilotPlan, ShootsATargetAheadAtOnce) {
     EXPECT_GT(choice.hitFrame, choice.fireFrame);
 }
 
+TEST(PilotPlan, ItsShotHitsWhereTheStepsOfTheGameHitAlsoAcrossTheEdges) {
+    // The shot the plan fires at once, stepped frame by frame: it takes the planned rock in
+    // the planned frame, also where the shot or the rock crosses an edge of the field, or the
+    // rock sits at one (the hit test does not reach across the edges).
+    struct Case {
+        int shipX, shipY, direction;
+        int size, x, y, vx, vy;
+    };
+    const int DIRECTION_DOWN = 192;
+    const int DIRECTION_DIAGONAL = 32;
+    const Case cases[] = {
+        {7800, SHIP_START_Y, DIRECTION_RIGHT, SIZE_MEDIUM, 300, SHIP_START_Y, 0, 0},
+        {7000, SHIP_START_Y, DIRECTION_RIGHT, SIZE_SMALL, FIELD_X - 40, SHIP_START_Y, 0, 0},
+        {6000, SHIP_START_Y, DIRECTION_RIGHT, SIZE_MEDIUM, 100, SHIP_START_Y, -20, 0},
+        {SHIP_START_X, 5800, DIRECTION_UP, SIZE_LARGE, SHIP_START_X, 200, 0, 0},
+        {SHIP_START_X, 600, DIRECTION_DOWN, SIZE_SMALL, SHIP_START_X, FIELD_Y - 30, 0, 0},
+        {SHIP_START_X, SHIP_START_Y, DIRECTION_RIGHT, SIZE_SMALL, 5632, SHIP_START_Y + 60, -5, 0},
+        {7600, 5600, DIRECTION_DIAGONAL, SIZE_MEDIUM, 330, 380, 0, 0},
+        // A still rock is placed in the middle of its screen unit (+4). The shot starts 94
+        // ahead and moves 63 a frame: after 7 moves it is 145 short of the rock, the edge of
+        // a medium rock's reach, here 5 units short of a multiple of 256 (where the plan's
+        // cells of the field meet).
+        {5004 - 94 - 7 * 63 - 145, 3172, DIRECTION_RIGHT, SIZE_MEDIUM, 5004, 3172, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PilotModel model = ShipAlone(c.direction);
+        model.ship.x = c.shipX;
+        model.ship.y = c.shipY;
+        model.rocks.push_back(ExactRock(5, c.size, c.x, c.y, c.vx, c.vy));
+        Planner planner;
+        const PlanChoice choice = planner.decide(model);
+        ASSERT_EQ(keys::FIRE, choice.keys & keys::FIRE) << c.x << " " << c.y;
+        EXPECT_EQ(5, choice.targetId) << c.x << " " << c.y;
+        World w = model.world();
+        int hitFrame = -1;
+        while (hitFrame < 0 && w.frame < choice.fireFrame + SHOT_LIFE_MAX) {
+            const bool fire = w.frame + 1 == choice.fireFrame;
+            if (StepWorld(w, fire ? keys::FIRE : 0).rocksShot != 0) {
+                hitFrame = w.frame;
+            }
+        }
+        EXPECT_EQ(hitFrame, choice.hitFrame) << c.x << " " << c.y;
+    }
+}
+
 TEST(PilotPlan, TurnsTheShorterWayToItsTarget) {
     struct Case {
         int dx, dy;

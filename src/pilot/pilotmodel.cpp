@@ -52,21 +52,29 @@ int SizeOfScale(int scale) {
 }
 
 int PopCount(std::uint64_t v) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_popcountll(v);
+#else
     int n = 0;
     while (v != 0) {
         v &= v - 1;
         ++n;
     }
     return n;
+#endif
 }
 
 int LowestBit(std::uint64_t v) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctzll(v);
+#else
     int n = 0;
     while ((v & 1) == 0) {
         v >>= 1;
         ++n;
     }
     return n;
+#endif
 }
 
 DirectionSet Rotated(const DirectionSet& set, int by) {
@@ -115,6 +123,9 @@ bool AxisFit::observe(int coord, int frame) {
     const int dt = frame - frame0_;
     std::uint64_t kept[WORDS] = {};
     int n = 0;
+    // The pairs of one velocity lie side by side: one wrap serves all their offsets.
+    int wrappedV = V_MAX + 1;
+    int start = 0;
     for (int w = 0; w < WORDS; ++w) {
         std::uint64_t b = bits_[w];
         while (b != 0) {
@@ -123,7 +134,12 @@ bool AxisFit::observe(int coord, int frame) {
             const int index = w * 64 + bit;
             const int v = index / OFFSETS - V_MAX;
             const int o = index % OFFSETS;
-            if ((Wrap(base_ + o + v * dt, period_) >> UNIT_SHIFT) == coord) {
+            if (v != wrappedV) {
+                wrappedV = v;
+                start = Wrap(base_ + v * dt, period_);
+            }
+            const int at = start + o < period_ ? start + o : start + o - period_;
+            if ((at >> UNIT_SHIFT) == coord) {
                 kept[w] |= std::uint64_t{1} << bit;
                 ++n;
             }

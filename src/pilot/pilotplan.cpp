@@ -23,6 +23,13 @@ const int MAX_FOLLOW_EVALUATIONS = 256;  // shots weighed for the follow-ups in 
 const int FOLLOW_BONUS_BOUND = 50;
 const int HOME_SLACK = 256;  // 8.8: a velocity this close to the wanted one will do
 const int HOME_AIM = 4;      // direction units: near enough the nose to thrust
+// The field cut into columns and rows of this many internal units for the rocks' reach: a
+// shot is tested only against the rocks whose hit box covers its column and its row.
+const int CELL_SHIFT = 8;
+const int CELL_COLUMNS = FIELD_X >> CELL_SHIFT;
+const int CELL_ROWS = FIELD_Y >> CELL_SHIFT;
+const int MARK_CHUNK = 8;  // frames marked at a time, as the shots reach them
+static_assert(MAX_ROCKS <= 64, "the cells hold a bit per rock in 64 bits");
 
 struct Layout {
     int base = 0;  // frame of index 0
@@ -35,6 +42,13 @@ struct Layout {
     int margin[MAX_ROCKS];  // internal units a rock still to come may be off by
     int spreadShift = 0;    // the reach a spread costs, as a shift
     bool usable[MAX_ROCKS];
+    // Marked in the frames before `marked` only: the shots weighed in a turn seldom fly
+    // through all of them.
+    int marked = 0;
+    int reach[HORIZON][MAX_ROCKS];  // a shot's hit value on the rock; 0 where none counts
+    // Bit per rock whose hit box (of its reach) covers the column or the row.
+    std::uint64_t columnRocks[HORIZON][CELL_COLUMNS];
+    std::uint64_t rowRocks[HORIZON][CELL_ROWS];
     bool saucer[HORIZON];
     int sx[HORIZON], sy[HORIZON];
     int saucerValue = 0;
@@ -48,6 +62,55 @@ struct Layout {
     int enemyLast[ENEMY_SHOT_SLOTS];  // last frame the shot flies
 };
 
+int LowestSetBit(std::uint64_t v) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctzll(v);
+#else
+    int n = 0;
+    while ((v & 1) == 0) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+#endif
+}
+
+// Marks the cells from `low` to `high` (internal units, clipped to the field: the hit test
+// does not reach across the edges) as covered by `bit`.
+void MarkCells(std::uint64_t* cells, int low, int high, int period, std::uint64_t bit) {
+    const int from = std::max(low, 0) >> CELL_SHIFT;
+    const int to = std::min(high, period - 1) >> CELL_SHIFT;
+    for (int c = from; c <= to; ++c) {
+        cells[c] |= bit;
+    }
+}
+
+// The reach of every rock and the cells it covers in the frames from `layout.marked` to
+// `end`: Hits(.., t) needs both distances at most 2 t + 1.
+void MarkReach(Layout& layout, int end) {
+    for (int i = layout.marked; i < end; ++i) {
+        std::fill(layout.columnRocks[i], layout.columnRocks[i] + CELL_COLUMNS, 0);
+        std::fill(layout.rowRocks[i], layout.rowRocks[i] + CELL_ROWS, 0);
+        for (int r = 0; r < layout.count; ++r) {
+            // A rock still to come covers nothing before it is drawn.
+            const int reach = layout.value[r] - layout.margin[r] -
+                              ((layout.spread[r] * (i + 1)) >> layout.spreadShift);
+            if (!layout.usable[r] || reach <= 0 || i < layout.born[r]) {
+                layout.reach[i][r] = 0;
+                continue;
+            }
+            layout.reach[i][r] = reach;
+            const std::uint64_t bit = std::uint64_t{1} << r;
+            const int half = 2 * reach + 1;
+            MarkCells(layout.columnRocks[i], layout.x[i][r] - half, layout.x[i][r] + half, FIELD_X,
+                      bit);
+            MarkCells(layout.rowRocks[i], layout.y[i][r] - half, layout.y[i][r] + half, FIELD_Y,
+                      bit);
+        }
+    }
+    layout.marked = std::max(layout.marked, end);
+}
+
 struct ShotResult {
     int target = NO_TARGET;  // rock index, -1 the saucer, or none
     int hitFrame = NO_HIT;
@@ -55,50 +118,88 @@ struct ShotResult {
 };
 
 // The first target but `skip` (a rock index, -1 the saucer) that a shot leaving in
-// `fireFrame` with `direction` hits.
-ShotResult Evaluate(const Layout& layout, const ShipState& ship, int direction, int fireFrame,
-                    int life, int skip = NO_TARGET) {
+// `fireFrame` with `direction` hits, in `lastHit` at the latest (a later hit counts as none).
+ShotResult Evaluate(Layout& layout, const ShipState& ship, int direction, int fireFrame, int life,
+                    int skip = NO_TARGET, int lastHit = NO_HIT) {
     ShotResult result;
     result.fireFrame = fireFrame;
+    if (lastHit < fireFrame + life) {
+        life = std::max(lastHit - fireFrame + 1, 0);
+    }
     // The shot starts from where the ship was in the frame before it leaves, with the
     // velocity it had then: the ship coasts, slowed by friction, until then.
     const int before = std::min(fireFrame - 1 - layout.base, HORIZON - 1);
     const ShipState& at = before >= 0 ? layout.ship[before] : ship;
     const ShotStart start =
         FireFrom(at.x, at.y, Asr(at.vx, 8), Asr(at.vy, 8), direction & (DIRECTIONS - 1));
+    const std::uint64_t keep = skip >= 0 ? ~(std::uint64_t{1} << skip) : ~std::uint64_t{0};
+    const bool saucerCounts = skip != -1;
+    const int first = fireFrame - layout.base;  // layout index of the shot's first move
+    const int frames = std::min(life, HORIZON - first);
     int x = start.x;
     int y = start.y;
-    for (int t = 0; t < life; ++t) {
-        x += start.vx;
-        y += start.vy;
-        x = x >= FIELD_X ? x - FIELD_X : x < 0 ? x + FIELD_X : x;
-        y = y >= FIELD_Y ? y - FIELD_Y : y < 0 ? y + FIELD_Y : y;
-        const int i = fireFrame + t - layout.base;
-        if (i >= HORIZON) {
-            break;
+    for (int t = 0; t < frames;) {
+        if (layout.marked <= first + t) {
+            MarkReach(layout, std::min(first + t + MARK_CHUNK, HORIZON));
         }
-        if (layout.saucer[i] && skip != -1 &&
-            Hits(x, y, layout.sx[i], layout.sy[i], layout.saucerValue)) {
-            result.target = -1;
-            result.hitFrame = fireFrame + t;
-            return result;
-        }
-        const int* rx = layout.x[i];
-        const int* ry = layout.y[i];
-        for (int r = 0; r < layout.count; ++r) {
-            // A rock not known exactly counts as hit where the middle of the courses it
-            // may have meets the shot: its reach shrinks with the spread of its position.
-            const int reach = layout.value[r] - layout.margin[r] -
-                              ((layout.spread[r] * (i + 1)) >> layout.spreadShift);
-            if (layout.usable[r] && r != skip && i >= layout.born[r] && reach > 0 &&
-                Hits(x, y, rx[r], ry[r], reach)) {
-                result.target = r;
+        const int stop = std::min(frames, layout.marked - first);
+        const std::uint64_t(*columns)[CELL_COLUMNS] = layout.columnRocks + first + t;
+        const std::uint64_t(*rows)[CELL_ROWS] = layout.rowRocks + first + t;
+        for (; t < stop; ++t, ++columns, ++rows) {
+            x += start.vx;
+            y += start.vy;
+            if (static_cast<unsigned>(x) >= static_cast<unsigned>(FIELD_X)) {
+                x += x < 0 ? FIELD_X : -FIELD_X;
+            }
+            if (static_cast<unsigned>(y) >= static_cast<unsigned>(FIELD_Y)) {
+                y += y < 0 ? FIELD_Y : -FIELD_Y;
+            }
+            const int i = first + t;
+            if (saucerCounts && layout.saucer[i] &&
+                Hits(x, y, layout.sx[i], layout.sy[i], layout.saucerValue)) {
+                result.target = -1;
                 result.hitFrame = fireFrame + t;
                 return result;
+            }
+            // A rock not known exactly counts as hit where the middle of the courses it may
+            // have meets the shot: its reach shrinks with the spread of its position.
+            std::uint64_t near = (*columns)[x >> CELL_SHIFT] & (*rows)[y >> CELL_SHIFT] & keep;
+            while (near != 0) {
+                const int r = LowestSetBit(near);
+                near &= near - 1;
+                if (Hits(x, y, layout.x[i][r], layout.y[i][r], layout.reach[i][r])) {
+                    result.target = r;
+                    result.hitFrame = fireFrame + t;
+                    return result;
+                }
             }
         }
     }
     return result;
+}
+
+// The latest hit frame for a shot leaving in `fireFrame` whose cost (hit frame - now +
+// flight * percent / 100, truncated) can be below `bound`; NO_HIT where every hit of a shot
+// of `life` frames can. The cost does not fall as the hit comes later from -100 % on.
+int LastHitBelow(int bound, int now, int fireFrame, int percent, int life) {
+    if (percent < -100) {
+        return NO_HIT;
+    }
+    const long room = static_cast<long>(bound) - (fireFrame - now);
+    auto cost = [percent](int flight) { return flight + flight * percent / 100; };
+    if (cost(life - 1) < room) {
+        return NO_HIT;
+    }
+    if (cost(0) >= room) {
+        return fireFrame - 1;
+    }
+    int low = 0;  // cost(low) < room <= cost(high)
+    int high = life - 1;
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (cost(mid) < room ? low : high) = mid;
+    }
+    return fireFrame + low;
 }
 
 // The frame the ship is hit in when it holds `plan[t]` in frame `layout.base + 1 + t` (and
@@ -275,6 +376,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
             b.y = b.y >= FIELD_Y ? b.y - FIELD_Y : b.y < 0 ? b.y + FIELD_Y : b.y;
         }
     }
+    layout.marked = 0;
     {
         const SaucerState& s = committed.saucer;
         layout.saucerValue = s.small ? HIT_SMALL_SAUCER : HIT_LARGE_SAUCER;
@@ -337,6 +439,25 @@ PlanChoice Planner::decide(const PilotModel& model) {
         return cost;
     };
 
+    // The most any target takes off a shot's cost: a shot whose hit comes too late to beat a
+    // cost even with it need not be followed any further.
+    const int threatBonus = std::max(weights.threat, 0);
+    int maxBonus = 0;
+    if (committed.saucer.present && !saucerClaimed) {
+        maxBonus = std::max(maxBonus,
+                            (committed.saucer.small ? weights.saucerSmall : weights.saucerLarge) +
+                                (threatRock == HIT_BY_SAUCER ? threatBonus : 0));
+    }
+    for (int r = 0; r < committed.rockCount; ++r) {
+        maxBonus = std::max(maxBonus, weights.sizeBonus[committed.rocks[r].size] +
+                                          (r == threatRock ? threatBonus : 0));
+    }
+    auto lastUsefulHit = [&](int bound, int fireFrame) {
+        return bound == NO_HIT
+                   ? NO_HIT
+                   : LastHitBelow(bound + maxBonus, now, fireFrame, weights.flightPercent, life);
+    };
+
     // Every turn that brings a shot onto a target, with the frame it hits.
     struct Candidate {
         int cost = 0;
@@ -347,6 +468,15 @@ PlanChoice Planner::decide(const PilotModel& model) {
     };
     Candidate candidates[2 * MAX_TURN_FRAMES + 2];
     int candidateCount = 0;
+    const int lookahead = std::min(weights.lookaheadTargets, MAX_LOOKAHEAD_TARGETS);
+    // Only the cheapest candidate of each of the `lookahead` cheapest targets is weighed
+    // below: once that many targets have one, a candidate that cannot cost less than the
+    // dearest of them sorts after it and is left out (a later one only lowers that cost).
+    // A shot that waits for its target needs to know that nothing else is hit.
+    const bool boundCandidates = weights.waitFrames < 2 && lookahead > 0;
+    int targetCost[MAX_ROCKS + 1];  // the cheapest candidate's cost by target + 1
+    std::fill(targetCost, targetCost + MAX_ROCKS + 1, NO_HIT);
+    int candidateBound = NO_HIT;
     for (int k = 0; k <= MAX_TURN_FRAMES; ++k) {
         for (int sign = -1; sign <= 1; sign += 2) {
             if (k == 0 && sign > 0) {
@@ -357,19 +487,35 @@ PlanChoice Planner::decide(const PilotModel& model) {
                 ++fireFrame;
             }
             const int direction = ship.direction + sign * ROTATION_STEP * k;
+            const int reversal =
+                k > 0 && lastSign_ != 0 && sign != lastSign_ ? weights.reversal : 0;
+            const int lastHit = lastUsefulHit(
+                candidateBound == NO_HIT ? NO_HIT : candidateBound - reversal, fireFrame);
             // Where nothing is hit at once, the target may still move into the line.
-            ShotResult r = Evaluate(layout, ship, direction, fireFrame, life);
+            ShotResult r = Evaluate(layout, ship, direction, fireFrame, life, NO_TARGET, lastHit);
             for (int wait = 2; r.target == NO_TARGET && wait <= weights.waitFrames; wait += 2) {
                 r = Evaluate(layout, ship, direction, fireFrame + wait, life);
             }
             if (r.target == NO_TARGET) {
                 continue;
             }
-            int cost = costOf(r);
-            if (k > 0 && lastSign_ != 0 && sign != lastSign_) {
-                cost += weights.reversal;
-            }
+            const int cost = costOf(r) + reversal;
             candidates[candidateCount++] = Candidate{cost, k, k == 0 ? 0 : sign, direction, r};
+            int& known = targetCost[r.target + 1];
+            if (boundCandidates && cost < known) {
+                known = cost;
+                int costs[MAX_ROCKS + 1];
+                int n = 0;
+                for (const int c : targetCost) {
+                    if (c != NO_HIT) {
+                        costs[n++] = c;
+                    }
+                }
+                if (n >= lookahead) {
+                    std::nth_element(costs, costs + lookahead - 1, costs + n);
+                    candidateBound = costs[lookahead - 1];
+                }
+            }
         }
     }
     // Stable: of equal costs the shorter turn, and the right turn, come first.
@@ -387,7 +533,6 @@ PlanChoice Planner::decide(const PilotModel& model) {
     int lookedCount = 0;
     int bestFollowSign = 0;  // the turn the best follow-up starts with; 0 straight on
     int evaluations = 0;
-    const int lookahead = std::min(weights.lookaheadTargets, MAX_LOOKAHEAD_TARGETS);
     for (int c = 0; c < candidateCount && lookedCount < lookahead; ++c) {
         const Candidate& a = candidates[c];
         if (std::find(looked, looked + lookedCount, a.r.target) != looked + lookedCount) {
@@ -410,8 +555,9 @@ PlanChoice Planner::decide(const PilotModel& model) {
                     continue;
                 }
                 ++evaluations;
-                const ShotResult r2 = Evaluate(
-                    layout, ship, a.direction + sign * ROTATION_STEP * k2, f2, life, a.r.target);
+                const ShotResult r2 =
+                    Evaluate(layout, ship, a.direction + sign * ROTATION_STEP * k2, f2, life,
+                             a.r.target, lastUsefulHit(follow, f2));
                 if (r2.target == NO_TARGET) {
                     continue;
                 }

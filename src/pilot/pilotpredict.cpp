@@ -2,6 +2,7 @@
 #include "pilotpredict.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace pilot {
 
@@ -38,10 +39,16 @@ int SaucerBonus(const SaucerState& saucer) {
 int RockAt(const World& w, int x, int y, int bonus) {
     for (int i = 0; i < w.rockCount; ++i) {
         const RockState& r = w.rocks[i];
-        // A rock whose place is not known to the unit is hit only where it surely is, and
-        // reaches the ship wherever it may be.
-        const int reach = RockHitValue(r.size) + bonus + (bonus == BONUS_SHIP ? r.margin : -r.margin);
-        if (r.alive && w.frame >= r.bornFrame && Hits(x, y, r.body.x, r.body.y, reach)) {
+        // Whatever the size, nothing is hit from HIT_RANGE on: the far rocks are passed over
+        // before their value is looked up. A rock whose place is not known to the unit is hit
+        // only where it surely is, and reaches the ship wherever it may be.
+        if (!r.alive || w.frame < r.bornFrame || std::abs(r.body.x - x) >= HIT_RANGE ||
+            std::abs(r.body.y - y) >= HIT_RANGE) {
+            continue;
+        }
+        const int reach =
+            RockHitValue(r.size) + bonus + (bonus == BONUS_SHIP ? r.margin : -r.margin);
+        if (Hits(x, y, r.body.x, r.body.y, reach)) {
             return i;
         }
     }
