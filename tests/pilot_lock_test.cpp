@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "pilot_testgame.h"
@@ -32,89 +32,118 @@ int CallsBetween(pilot::Generator from, std::uint16_t to) {
 struct LockRun {
     int firstWaveFrame = -1;
     int lockFrame = -1;
-    int locked = 0;     // frames played with the lock
-    int onTrack = 0;    // of them, frames whose state the host reaches within its pass
-    int oneCall = 0;    // of them, frames whose two passes made their idle calls alone
+    int locked = 0;   // frames played with the lock
+    int onTrack = 0;  // of them, frames whose state the host reaches within its pass
     int drops = 0;
+    int relockFrame = -1;  // the first frame locked again after the first drop
     int frames = 0;
+    int score = 0;
 };
 
-LockRun PlayWithLock(std::uint64_t seed, int frames) {
+// The pilot plays a game; `change(game)` runs after each host step, before the frame is read.
+LockRun Play(std::uint64_t seed, int frames, int knowRandom,
+             const std::function<void(PilotTestGame&)>& change) {
     LockRun run;
     PilotTestGame game(ADDRESS, seed, 2, frames);
     PilotPlayer player;
+    player.planWeights().knowRandom = knowRandom;
     player.Prepare(game.status());
     KeysPacket keys;
     pilot::Generator before;
     bool lockedBefore = false;
     while (game.playing() && game.frame() < frames) {
         GameStatus& status = game.step();
-        // The lock of the frame before has counted that pass up to its saucer; the host has
-        // made the rest of its calls since (fragments, the idle call, the wave).
-        if (lockedBefore) {
-            const int k = CallsBetween(before, game.host().random.state);
-            ++run.locked;
-            run.onTrack += k >= 0 ? 1 : 0;
-            run.oneCall += k == 2 ? 1 : 0;
+        if (change) {
+            change(game);
         }
-        if (const char* dump = std::getenv("LOCK_DUMP")) {
-            if (std::abs(game.frame() - std::atoi(dump)) <= 1) {
-                for (int i = 26; i >= 0; --i) {
-                    const auto& a = game.host().objects.asteroids[i];
-                    if (a.used) {
-                        std::printf("  frame %d slot %d size %d x %d y %d v %d,%d expl %d\n", game.frame(), i, a.size, a.x >> 3, a.y >> 3, a.vx, a.vy, a.explosion);
-                    }
-                }
-            }
+        // The lock of the frame before has counted that pass up to its saucer; the host has
+        // made the rest of its calls since (fragments, the idle call, the wave) and this pass.
+        if (lockedBefore) {
+            ++run.locked;
+            run.onTrack += CallsBetween(before, game.host().random.state) >= 0 ? 1 : 0;
         }
         keys.clear();
         player.MakeTurn(status, keys);
         game.answer(keys.keys);
         const pilot::GeneratorLock& lock = player.model().lock;
-        if (lock.dropPending && std::getenv("LOCK_DEBUG") != nullptr) {
-            std::printf("drop at %d: %s\n", game.frame(), lock.dropReason().c_str());
-            const_cast<pilot::GeneratorLock&>(lock).dropPending = false;
-        }
         if (run.firstWaveFrame < 0 && !player.model().rocks.empty()) {
             run.firstWaveFrame = game.frame();
         }
         if (run.lockFrame < 0 && lock.locked()) {
             run.lockFrame = game.frame();
         }
-        if (std::getenv("LOCK_WAVE") != nullptr) {
-            static int gone = -1;
-            if (player.model().rocksGoneFrame >= 0) {
-                gone = player.model().rocksGoneFrame;
-            } else if (gone >= 0 && !player.model().rocks.empty()) {
-                std::printf("wave at %d, gone %d: %d, saucer %d\n", game.frame(), gone, game.frame() - gone, player.model().saucerPresent);
-                gone = -1;
-            }
+        if (lock.drops() > 0 && run.relockFrame < 0 && lock.locked()) {
+            run.relockFrame = game.frame();
         }
         lockedBefore = lock.locked();
         before = lock.generator();
         ++run.frames;
     }
     run.drops = player.model().lock.drops();
+    run.score = static_cast<int>(game.host().record.score);
     return run;
 }
 
 TEST(PilotLock, FoundWithinTheFirstWaveAndHeldOverWholeGames) {
+    int drops = 0;
     for (const std::uint64_t seed : {1, 2, 3, 4, 5, 6}) {
-        if (std::getenv("LOCK_SEED") != nullptr &&
-            std::strtoull(std::getenv("LOCK_SEED"), nullptr, 10) != seed) {
-            continue;
-        }
-        const LockRun run = PlayWithLock(seed, 18000);
-        std::printf("seed %llu: %d frames, first wave %d, lock %d, locked %d, on track %d, "
-                    "idle alone %d, drops %d\n",
-                    static_cast<unsigned long long>(seed), run.frames, run.firstWaveFrame,
-                    run.lockFrame, run.locked, run.onTrack, run.oneCall, run.drops);
+        const LockRun run = Play(seed, 18000, 1, nullptr);
+        std::printf(
+            "seed %llu: first wave in frame %d, locked in %d, held %d of %d frames, "
+            "%d drop(s)\n",
+            static_cast<unsigned long long>(seed), run.firstWaveFrame, run.lockFrame, run.locked,
+            run.frames, run.drops);
+        // The first frame of the wave leaves a few states; the lock is declared once three of
+        // the velocities it foretold are pinned down by the sightings.
         EXPECT_GE(run.lockFrame, run.firstWaveFrame) << "seed " << seed;
-        EXPECT_LE(run.lockFrame - run.firstWaveFrame, 60) << "seed " << seed;
-        EXPECT_EQ(run.drops, 0) << "seed " << seed;
+        EXPECT_LE(run.lockFrame - run.firstWaveFrame, 12) << "seed " << seed;
+        // Whenever it says it is locked, the host's generator is where it says.
         EXPECT_EQ(run.onTrack, run.locked) << "seed " << seed;
-        EXPECT_GT(run.locked, run.frames * 9 / 10) << "seed " << seed;
+        EXPECT_GT(run.locked, run.frames * 85 / 100) << "seed " << seed;
+        drops += run.drops;
     }
+    // A drop comes from a pass the screen leaves open (rocks of one picture on one spot),
+    // and the lock is found again at the next split or wave.
+    EXPECT_LE(drops, 12);
+}
+
+TEST(PilotLock, DropsOnAContradictionAndIsFoundAgain) {
+    const int disturbed = 3000;
+    const LockRun run = Play(2, 6000, 1, [disturbed](PilotTestGame& game) {
+        if (game.frame() == disturbed) {
+            game.hostToChange().random.next();  // a call the game never makes
+        }
+    });
+    EXPECT_LT(run.lockFrame, disturbed);
+    EXPECT_GE(run.drops, 1);
+    EXPECT_GT(run.relockFrame, disturbed);
+    EXPECT_LT(run.relockFrame, disturbed + 1500) << "found again within about a wave";
+    EXPECT_EQ(run.onTrack, run.locked);
+}
+
+TEST(PilotLock, AHostWithOtherRandomnessGetsThePilotsPlayWithoutIt) {
+    // Every pass draws once more than the game would, now and then: nothing the screen shows
+    // can be counted on, and the pilot must play at least as it does without the lock.
+    std::uint32_t noise = 12345;
+    auto change = [&noise](PilotTestGame& game) {
+        noise = noise * 1103515245u + 12345u;
+        if ((noise >> 16) % 3 == 0) {
+            game.hostToChange().random.next();
+        }
+    };
+    int with = 0, without = 0;
+    for (const std::uint64_t seed : {1, 2, 3}) {
+        noise = 12345;
+        const LockRun on = Play(seed, 6000, 1, change);
+        noise = 12345;
+        const LockRun off = Play(seed, 6000, 0, change);
+        // Now and then a state holds for the few passes between two extra calls.
+        EXPECT_LT(on.locked, on.frames / 10) << "seed " << seed;
+        with += on.score;
+        without += off.score;
+    }
+    std::printf("scores with the lock %d, without %d\n", with, without);
+    EXPECT_GE(with, without);
 }
 
 }  // namespace

@@ -171,9 +171,10 @@ TEST(PilotSettings, ArenaRefusesBadSettingsBeforeAnyGame) {
 }
 
 TEST(PilotSettings, DefaultsPlayThePilotsGamesAndSettingsChangeThem) {
-    // The scores of these games by the pilot before it had settings (its built-in weights, on
-    // this host): the defaults are those weights.
-    const std::vector<int> before = {14960, 15120};
+    // The scores of these games with the pilot's built-in weights (first taken from the pilot
+    // before it had settings, taken again whenever its play changes): the defaults are those
+    // weights.
+    const std::vector<int> before = {15120, 14960};
     EXPECT_EQ(arenaScores("defaults", "--seeds 1-2 --frames 3000"), before);
 
     // Every default written out is the same as none given.

@@ -53,6 +53,8 @@ public:
     const FramePacket& packet() const { return packet_; }
     GameStatus& status() { return status_; }
     const host::HostGame& host() const { return game_; }
+    // For tests that make the host's randomness differ from the game's.
+    host::HostGame& hostToChange() { return game_; }
 
 private:
     static host::HostSettings settings(std::uint64_t seed, int frameLimit) {

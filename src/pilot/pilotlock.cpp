@@ -2,8 +2,7 @@
 #include "pilotlock.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <utility>
 
 #include "pilotrules.h"
 
@@ -19,13 +18,16 @@ const int COUNTER_PERIOD = 128;  // steering comes at counter 0 and 128 alike
 const int SAUCER_STEP_MASK = 3;  // a saucer step when counter & 3 = 0
 const int SAUCER_FIRST_SHOT_STEPS = 18;
 const int SAUCER_SHOT_STEPS = 10;
-const int SAUCER_LEFT_X = 16 >> UNIT_SHIFT;                  // after its first move
+const int SAUCER_LEFT_X = 16 >> UNIT_SHIFT;                   // after its first move
 const int SAUCER_RIGHT_X = (FIELD_X - 1 - 16) >> UNIT_SHIFT;  // 1021
 const int SAUCER_LOW_SCREEN_SHIFT = 2;  // Y low byte bits 5-7 are screen bits 2-4
 const int SAUCER_LOW_SCREEN_MASK = 7;
 const int MAX_HIDDEN_FRAGMENTS = 3;
+const int SHAPE_SHIFT = 3;  // a fragment's shape is bits 3-4 of its first call
+const int SHAPE_MASK = 3;
 const int MIN_SPLIT_EVIDENCE = 2;    // fragments of exactly known parents a search needs
-const int MAX_SPLIT_GUESSES = 4096;  // states a search from fragments may start with  // lone fragments in one pass whose siblings are sought
+const int MAX_SPLIT_GUESSES = 4096;  // states a search from fragments may start with  // lone
+                                     // fragments in one pass whose siblings are sought
 
 int ScreenWrap(int v, int period) {
     const int r = v % period;
@@ -192,7 +194,7 @@ void GeneratorLock::fragments(const Guess& start, const LockFrame& f,
             }
         }
         if (ok) {
-            out.push_back(h);
+            out.push_back(std::move(h));
         }
     }
 }
@@ -230,8 +232,31 @@ bool GeneratorLock::identifyFromSplits(const LockFrame& f) {
     if (known < MIN_SPLIT_EVIDENCE || f.saucerStayed || f.saucerEntered) {
         return false;
     }
+    // Every parent shows both its fragments: their shapes rule out most states before the
+    // pass is worked through.
+    bool whole = true;
+    for (const BornRock& b : f.born) {
+        int siblings = 0;
+        for (const BornRock& c : f.born) {
+            siblings += c.parent == b.parent ? 1 : 0;
+        }
+        whole = whole && b.parent != 0 && siblings == 2;
+    }
+    if (!whole) {
+        return false;  // fragments never drawn multiply the ways: a plainer pass will come
+    }
     std::vector<Guess> made;
     for (unsigned s = 1; s <= GENERATOR_CYCLE_MASK; ++s) {
+        Generator probe;
+        probe.state = static_cast<std::uint16_t>(s);
+        bool shapes = true;
+        for (std::size_t i = 0; i < f.born.size() && shapes; ++i) {
+            shapes = ((probe.next() >> SHAPE_SHIFT) & SHAPE_MASK) == f.born[i].shape;
+            probe.skip(FRAGMENT_CALLS - 1);
+        }
+        if (!shapes) {
+            continue;
+        }
         Guess h;
         h.g.state = static_cast<std::uint16_t>(s);
         made.clear();
@@ -337,7 +362,7 @@ void GeneratorLock::saucerPass(Guess h, const LockFrame& f, std::vector<Guess>& 
     }
     if (!f.saucerStayed) {
         h.saucer = false;
-        out.push_back(h);
+        out.push_back(std::move(h));
         return;
     }
     if (!h.saucer) {
@@ -354,7 +379,7 @@ void GeneratorLock::saucerPass(Guess h, const LockFrame& f, std::vector<Guess>& 
     if (fired && !f.saucerShotBorn && f.saucerShotsBefore <= 1) {
         return;
     }
-    out.push_back(h);
+    out.push_back(std::move(h));
 }
 
 void GeneratorLock::passOn(Guess h, const LockFrame& f, int passes, std::vector<Guess>& next,
@@ -374,7 +399,7 @@ void GeneratorLock::passOn(Guess h, const LockFrame& f, int passes, std::vector<
         h.g.skip(HYPERSPACE_CALLS);
     }
     const std::size_t before = next.size();
-    saucerPass(h, f, next);
+    saucerPass(std::move(h), f, next);
     if (next.size() == before) {
         why = "Untertasse anders als erwartet";
     }
@@ -391,7 +416,7 @@ void GeneratorLock::settle(const LockFrame& f, const char* why) {
         lockedSince_ = -1;
         return;
     }
-    bool one = true;
+    bool one = locked_ || guesses_.front().confirmed >= MIN_CONFIRMED;
     for (const Guess& h : guesses_) {
         one = one && h.g.sameAs(guesses_.front().g);
     }
@@ -408,7 +433,26 @@ void GeneratorLock::update(const LockFrame& f, const VelocityCheck& allows) {
     const bool searching = guesses_.empty();
     std::vector<Guess> next;
     const char* why = "";
-    if (!searching) {
+    const bool quiet = f.born.empty() && !f.saucerEntered && !f.saucerStayed && !f.saucerVanished &&
+                       !f.saucerShotBorn;
+    if (!searching && quiet) {
+        // Most passes: the idle calls and perhaps a jump, the same for every guess, which can
+        // neither split nor fail.
+        for (Guess& h : guesses_) {
+            h.g.next();
+            for (int k = 1; k < passes; ++k) {
+                blindPass(h);
+            }
+            if (h.counter >= 0) {
+                h.counter = (h.counter + 1) % COUNTER_PERIOD;
+            }
+            if (f.hyperspace) {
+                h.g.skip(HYPERSPACE_CALLS);
+            }
+            h.saucer = false;
+        }
+        next.swap(guesses_);
+    } else if (!searching) {
         for (const Guess& h : guesses_) {
             // The rest of the pass before: its fragments, its idle call, its wave; then the
             // passes that were not seen, and this one's jump and saucer.
@@ -422,7 +466,7 @@ void GeneratorLock::update(const LockFrame& f, const VelocityCheck& allows) {
                 why = "Bruchstück anders als erwartet";
             }
             for (Guess& m : made) {
-                passOn(m, f, passes, next, why);
+                passOn(std::move(m), f, passes, next, why);
             }
         }
     } else if (f.wave && identify(f)) {
@@ -434,36 +478,44 @@ void GeneratorLock::update(const LockFrame& f, const VelocityCheck& allows) {
         }
     } else if (!f.wave && identifyFromSplits(f)) {
         for (Guess& h : guesses_) {
-            passOn(h, f, passes, next, why);
+            passOn(std::move(h), f, passes, next, why);
         }
     }
     // Every velocity a guess predicted must still fit the track's sightings.
-    std::vector<Guess> kept;
-    for (Guess& h : next) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        Guess& h = next[i];
         bool ok = true;
-        std::vector<KnownRock> alive;
-        alive.reserve(h.rocks.size());
-        for (const KnownRock& r : h.rocks) {
+        std::size_t alive = 0;
+        for (std::size_t j = 0; j < h.rocks.size() && ok; ++j) {
+            KnownRock r = h.rocks[j];
             const Fit fit = allows(r.id, r.vx, r.vy);
-            ok = ok && fit != Fit::CONTRADICTS;
-            if (fit == Fit::AGREES) {
-                alive.push_back(r);
+            ok = fit != Fit::CONTRADICTS;
+            if (fit == Fit::PINNED && !r.confirmed) {
+                r.confirmed = true;
+                ++h.confirmed;
+            }
+            if (fit == Fit::AGREES || fit == Fit::PINNED) {
+                h.rocks[alive++] = r;
             }
         }
-        h.rocks.swap(alive);
         if (!ok) {
             why = "Geschwindigkeit anders als erwartet";
             continue;
         }
-        kept.push_back(h);
-        if (static_cast<int>(kept.size()) > MAX_SPLIT_GUESSES) {
-            kept.clear();
-            why = "zu viele Möglichkeiten";
-            break;
+        h.rocks.resize(alive);
+        if (kept != i) {
+            next[kept] = std::move(h);
         }
+        ++kept;
     }
-    if (!searching || !kept.empty()) {
-        guesses_.swap(kept);
+    next.resize(kept);
+    if (static_cast<int>(kept) > MAX_SPLIT_GUESSES) {
+        next.clear();
+        why = "zu viele Möglichkeiten";
+    }
+    if (!searching || !next.empty()) {
+        guesses_.swap(next);
         settle(f, why);
     }
     if (f.saucerEntered) {

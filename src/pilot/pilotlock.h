@@ -19,11 +19,11 @@ namespace pilot {
 // A rock drawn for the first time in this frame, in the order of the display list (the
 // game's slot order, which is the order the fragments of a pass were made in).
 struct BornRock {
-    int id = 0;     // the model's track
-    int size = 0;   // SIZE_LARGE, SIZE_MEDIUM or SIZE_SMALL
-    int shape = 0;  // 0..3
-    int sx = 0, sy = 0;  // screen units, y from the bottom of the playfield
-    int parent = 0;      // the track it split from; 0 for a wave's asteroid
+    int id = 0;                // the model's track
+    int size = 0;              // SIZE_LARGE, SIZE_MEDIUM or SIZE_SMALL
+    int shape = 0;             // 0..3
+    int sx = 0, sy = 0;        // screen units, y from the bottom of the playfield
+    int parent = 0;            // the track it split from; 0 for a wave's asteroid
     bool parentKnown = false;  // the parent's velocity below is exact
     int parentVx = 0, parentVy = 0;
 };
@@ -31,14 +31,14 @@ struct BornRock {
 // What the model saw in one frame, as far as the generator is concerned.
 struct LockFrame {
     int frame = 0;
-    int passes = 1;      // game passes since the frame before (more when datagrams were lost)
-    bool wave = false;   // `born` is a new wave
+    int passes = 1;     // game passes since the frame before (more when datagrams were lost)
+    bool wave = false;  // `born` is a new wave
     std::vector<BornRock> born;
-    bool hyperspace = false;       // the ship jumped in this pass
-    bool shipAlive = false;        // the ship was drawn in this frame and in the one before
-    bool saucerEntered = false;    // drawn for the first time in this frame
-    bool saucerStayed = false;     // drawn intact in this frame and in the one before
-    bool saucerVanished = false;   // drawn intact before, not intact now
+    bool hyperspace = false;      // the ship jumped in this pass
+    bool shipAlive = false;       // the ship was drawn in this frame and in the one before
+    bool saucerEntered = false;   // drawn for the first time in this frame
+    bool saucerStayed = false;    // drawn intact in this frame and in the one before
+    bool saucerVanished = false;  // drawn intact before, not intact now
     bool saucerSmall = false;
     int saucerSx = 0, saucerSy = 0;  // screen units, y from the bottom
     int saucerDy = 0;                // screen units it moved up since the frame before
@@ -56,7 +56,10 @@ public:
     // Takes in one frame. `allows(id, vx, vy)` tells whether a track's sightings still allow
     // that velocity; the guesses that predicted a velocity the screen rules out are dropped.
     // What a track's sightings say of a velocity.
-    enum class Fit { AGREES, CONTRADICTS, GONE };
+    // PINNED: the sightings alone have narrowed the track to exactly that velocity.
+    enum class Fit { AGREES, PINNED, CONTRADICTS, GONE };
+    // Velocities a state must have foretold before it counts as the lock.
+    static const int MIN_CONFIRMED = 3;
     using VelocityCheck = std::function<Fit(int id, int vx, int vy)>;
     void update(const LockFrame& f, const VelocityCheck& allows);
 
@@ -83,6 +86,7 @@ private:
     struct KnownRock {
         int id = 0;
         int vx = 0, vy = 0;
+        bool confirmed = false;
     };
     struct Guess {
         Generator g;
@@ -91,6 +95,7 @@ private:
         int shotSteps = 0;     // saucer steps to its next shot
         int smallAtOnce = -1;  // the small saucer fires at its first step: -1 not known yet
         bool saucer = false;   // an intact saucer takes its steps
+        int confirmed = 0;     // velocities it foretold that the screen then pinned down
         std::vector<KnownRock> rocks;
     };
 

@@ -26,9 +26,9 @@ const int LOW_BYTE_MASK = 0xFF;
 const int HIGH_OF_SCREEN_SHIFT = HIGH_BYTE_BITS - UNIT_SHIFT;  // screen unit >> 5 = high byte
 const int PARENT_REACH = 16;  // screen units from a parent's last place to its fragment's first
 const int SCORE_WRAP = 100000;
-const int WAVE_DELAY = 128;  // frames from the last asteroid gone to the next wave drawn
+const int WAVE_DELAY = 128;       // frames from the last asteroid gone to the next wave drawn
 const int EXPLOSION_FRAMES = 37;  // an asteroid's explosion is drawn this long, its slot kept
-const int CROSSING_REACH = 4;  // screen units: tracks this close may take each other's sightings
+const int CROSSING_REACH = 4;     // screen units: tracks this close may take each other's sightings
 const int UNREACHABLE_COST = 1 << 16;  // added to the distance of a pairing a fit rules out
 
 // The two long ship vectors' difference for the 17 pictures of a quarter turn, as drawn in
@@ -564,8 +564,8 @@ void PilotModel::updateRocks(const GameStatus& status) {
     for (int i = 0; i < total; ++i) {
         const Asteroid& a = status.asteroids[i];
         seen[n++] = Sighting{static_cast<int>(a.sighting.x),
-                             static_cast<int>(a.sighting.y) - SCREEN_Y_OFFSET,
-                             SizeOfScale(a.scale), a.shape - 1, false};
+                             static_cast<int>(a.sighting.y) - SCREEN_Y_OFFSET, SizeOfScale(a.scale),
+                             a.shape - 1, false};
     }
     struct Pair {
         int distance, track, sighting;
@@ -882,10 +882,9 @@ void PilotModel::updateLock(const GameStatus& status) {
                 if (p.size != 2 * b.size) {
                     continue;
                 }
-                const int d = ScreenDelta(p.x.position(previousFrame_) >> UNIT_SHIFT, b.sx,
-                                          SCREEN_X) +
-                              ScreenDelta(p.y.position(previousFrame_) >> UNIT_SHIFT, b.sy,
-                                          SCREEN_Y);
+                const int d =
+                    ScreenDelta(p.x.position(previousFrame_) >> UNIT_SHIFT, b.sx, SCREEN_X) +
+                    ScreenDelta(p.y.position(previousFrame_) >> UNIT_SHIFT, b.sy, SCREEN_Y);
                 if (d < bestDistance) {
                     bestDistance = d;
                     best = static_cast<int>(v);
@@ -894,8 +893,8 @@ void PilotModel::updateLock(const GameStatus& status) {
             if (best >= 0) {
                 const RockTrack& p = vanished_[static_cast<std::size_t>(best)];
                 b.parent = p.id;
-                b.parentKnown = p.x.spread() == 0 && p.y.spread() == 0 && p.x.count() > 0 &&
-                                p.y.count() > 0;
+                b.parentKnown =
+                    p.x.spread() == 0 && p.y.spread() == 0 && p.x.count() > 0 && p.y.count() > 0;
                 b.parentVx = p.x.velocity();
                 b.parentVy = p.y.velocity();
             }
@@ -923,11 +922,15 @@ void PilotModel::updateLock(const GameStatus& status) {
     f.score = static_cast<int>(status.score % SCORE_WRAP);
     lock.update(f, [this](int id, int vx, int vy) {
         for (const RockTrack& r : rocks) {
-            if (r.id == id) {
-                return r.lockContradicted || !r.x.allows(vx) || !r.y.allows(vy)
-                           ? GeneratorLock::Fit::CONTRADICTS
-                           : GeneratorLock::Fit::AGREES;
+            if (r.id != id) {
+                continue;
             }
+            if (r.lockContradicted || !r.x.allows(vx) || !r.y.allows(vy)) {
+                return GeneratorLock::Fit::CONTRADICTS;
+            }
+            // Pinned by its own sightings, not by an earlier lock's word.
+            const bool pinned = !r.velocityFromLock && r.x.spread() == 0 && r.y.spread() == 0;
+            return pinned ? GeneratorLock::Fit::PINNED : GeneratorLock::Fit::AGREES;
         }
         return GeneratorLock::Fit::GONE;
     });

@@ -144,9 +144,9 @@ public:
     int shotLifeMin = SHOT_LIFE_MIN;  // frames a shot is drawn, as seen
     int shotLifeMax = SHOT_LIFE_MAX;
     int framesWithoutShip = 0;
-    GeneratorLock lock;     // the game's random generator, as far as the screen tells it
-    bool useLock = true;    // take the generator's word for fragments and waves
-    int lives = 0;          // reserve-ship icons in the last frame
+    GeneratorLock lock;   // the game's random generator, as far as the screen tells it
+    bool useLock = true;  // take the generator's word for fragments and waves
+    int lives = 0;        // reserve-ship icons in the last frame
     // The first frame with no asteroid left, explosions included (the wave timer starts in
     // it); -1 while asteroids are about.
     int rocksGoneFrame = -1;
