@@ -82,6 +82,22 @@ Generator GeneratorLock::idleAhead(int passes) const {
     return g;
 }
 
+HyperspaceDraw GeneratorLock::jumpAhead(int passes, const int* calls) const {
+    if (!locked_) {
+        return HyperspaceDraw();
+    }
+    // The rest of this pass, the passes between with their saucer steps, and the jump first
+    // in its own pass.
+    Guess h = guesses_.front();
+    h.g.skip(calls[0]);
+    for (int k = 1; k < passes; ++k) {
+        blindPass(h);
+        h.g.skip(calls[k]);
+    }
+    h.g.next();
+    return NextHyperspace(h.g);
+}
+
 // A wave's asteroid shows its shape at once, its edge and the high byte of its other
 // coordinate after its first move (the low byte is the slot's, unknown here).
 bool GeneratorLock::buildWave(Guess& h, const LockFrame& f) const {

@@ -77,6 +77,9 @@ public:
     // The state at the end of pass `frame + passes` (after its idle call) when nothing but the
     // idle calls happens meanwhile; valid while locked and no saucer is on screen.
     Generator idleAhead(int passes) const;
+    // A jump whose key acts `passes` passes from now (1: the next pass), with `calls[k]` more
+    // calls made in the k-th pass from now (the fragments foreseen); valid while locked.
+    HyperspaceDraw jumpAhead(int passes, const int* calls) const;
     // Why the last lock was dropped; empty while none was.
     const std::string& dropReason() const { return dropReason_; }
     // Set once per drop, cleared by the caller after reporting it.

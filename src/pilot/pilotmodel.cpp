@@ -325,6 +325,7 @@ void PilotModel::reset() {
     previousRockCount_ = 0;
     previousExplosions_ = -1;
     lastExplosionFrame_ = -1;
+    explosionEnds_.clear();
     rocksGoneFrame = -1;
     wavesSeen = 0;
     comingWave.clear();
@@ -374,6 +375,10 @@ void PilotModel::update(const GameStatus& status) {
     if (!vanished_.empty()) {
         lastExplosionFrame_ = frame + EXPLOSION_FRAMES - 1;
     }
+    explosionEnds_.erase(std::remove_if(explosionEnds_.begin(), explosionEnds_.end(),
+                                        [this](int end) { return end < frame; }),
+                         explosionEnds_.end());
+    explosionEnds_.insert(explosionEnds_.end(), vanished_.size(), frame + EXPLOSION_FRAMES - 1);
     if (!rocks.empty() || frame <= lastExplosionFrame_) {
         rocksGoneFrame = -1;
     } else if (rocksGoneFrame < 0) {
@@ -944,6 +949,10 @@ void PilotModel::updateLock(const GameStatus& status) {
             r.velocityFromLock = true;
         }
     }
+}
+
+int PilotModel::asteroidCount() const {
+    return static_cast<int>(rocks.size() + explosionEnds_.size());
 }
 
 void PilotModel::predictWave() {

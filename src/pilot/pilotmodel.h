@@ -144,6 +144,8 @@ public:
     int shotLifeMin = SHOT_LIFE_MIN;  // frames a shot is drawn, as seen
     int shotLifeMax = SHOT_LIFE_MAX;
     int framesWithoutShip = 0;
+    // Asteroids in the game's count: those in flight and those still exploding.
+    int asteroidCount() const;
     GeneratorLock lock;   // the game's random generator, as far as the screen tells it
     bool useLock = true;  // take the generator's word for fragments and waves
     int lives = 0;        // reserve-ship icons in the last frame
@@ -180,6 +182,7 @@ private:
     std::vector<RockTrack> vanished_;
     int previousRockCount_ = 0;
     int lastExplosionFrame_ = -1;  // the last frame an asteroid's explosion is drawn
+    std::vector<int> explosionEnds_;  // the last frame of each asteroid explosion in view
     int saucerGoneFrame_ = -1;     // the last frame a saucer was drawn intact
     std::vector<int> waveIds_;     // the tracks the coming wave's rocks will be
     int previousExplosions_ = -1;  // -1: no frame before

@@ -23,6 +23,9 @@ const int MAX_FOLLOW_EVALUATIONS = 256;  // shots weighed for the follow-ups in 
 const int FOLLOW_BONUS_BOUND = 50;
 const int HOME_SLACK = 256;  // 8.8: a velocity this close to the wanted one will do
 const int HOME_AIM = 4;      // direction units: near enough the nose to thrust
+const int HYPERSPACE_FRAMES = 48;  // from the jump to the ship's return
+const int LANDING_WATCH = 30;      // frames after its return the landing must stay clear
+const int LANDING_MARGIN = 100;    // internal units beyond a rock's reach
 // The field cut into columns and rows of this many internal units for the rocks' reach: a
 // shot is tested only against the rocks whose hit box covers its column and its row.
 const int CELL_SHIFT = 8;
@@ -286,6 +289,35 @@ std::uint8_t HomeKeys(const ShipState& ship, const PlanWeights& w) {
     return diff > 0 ? keys::LEFT : keys::RIGHT;
 }
 
+// Without the lock any jump is a chance. With it the landing is known: a jump that fails its
+// test, or lands on a rock's course, is not made; the ship stays and rams what comes.
+bool JumpMayBeTaken(const PilotModel& model, const World& committed, int first,
+                    const int* fragmentCalls, const PlanWeights& w) {
+    if (w.knowRandom == 0 || !model.lock.locked()) {
+        return true;
+    }
+    const int passes = std::min(std::max(first - model.frame, 1), PilotModel::MAX_DELAY + 1);
+    const HyperspaceDraw draw = model.lock.jumpAhead(passes, fragmentCalls);
+    if (draw.dies(model.asteroidCount())) {
+        return false;
+    }
+    const int low = (1 << 8) - 1;
+    const int x = (draw.xHigh << 8) | (committed.ship.x & low);
+    const int y = (draw.yHigh << 8) | (committed.ship.y & low);
+    const int back = first + HYPERSPACE_FRAMES - committed.frame;
+    for (int r = 0; r < committed.rockCount; ++r) {
+        const RockState& rock = committed.rocks[r];
+        for (int t = back; t <= back + LANDING_WATCH; ++t) {
+            const Body b = Advance(rock.body, t);
+            if (rock.alive && Hits(x, y, b.x, b.y,
+                                   RockHitValue(rock.size) + BONUS_SHIP + LANDING_MARGIN)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 PlanChoice Planner::decide(const PilotModel& model) {
@@ -298,8 +330,17 @@ PlanChoice Planner::decide(const PilotModel& model) {
 
     // The world up to the frame before `first`: the keys sent already act there.
     World committed = model.world();
+    // The fragments' calls of the generator in the passes before `first`, as the shots in
+    // flight foretell them.
+    int fragmentCalls[PilotModel::MAX_DELAY + 1] = {};
     for (int f = now + 1; f < first; ++f) {
-        StepWorld(committed, model.keysInEffect(f));
+        const StepEvents events = StepWorld(committed, model.keysInEffect(f));
+        for (int r = 0; r < committed.rockCount; ++r) {
+            if (((events.rocksShot >> r) & 1) != 0 && committed.rocks[r].size > SIZE_SMALL &&
+                f - now - 1 <= PilotModel::MAX_DELAY) {
+                fragmentCalls[f - now - 1] += 2 * FRAGMENT_CALLS;
+            }
+        }
     }
     if (!committed.ship.alive) {
         return choice;
@@ -672,7 +713,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
             fires && choice.hitFrame <= choice.threatFrame &&
             ((choice.targetId == TARGET_SAUCER && threatRock == HIT_BY_SAUCER) ||
              (threatRock >= 0 && choice.targetId == committed.rocks[threatRock].id));
-        if (!savedByShot) {
+        if (!savedByShot && JumpMayBeTaken(model, committed, first, fragmentCalls, weights)) {
             keysOut = keys::HYPERSPACE;
         }
     }
