@@ -181,12 +181,12 @@ private:
     std::vector<int> born_;
     std::vector<RockTrack> vanished_;
     int previousRockCount_ = 0;
-    int lastExplosionFrame_ = -1;  // the last frame an asteroid's explosion is drawn
+    int lastExplosionFrame_ = -1;     // the last frame an asteroid's explosion is drawn
     std::vector<int> explosionEnds_;  // the last frame of each asteroid explosion in view
-    int saucerGoneFrame_ = -1;     // the last frame a saucer was drawn intact
-    std::vector<int> waveIds_;     // the tracks the coming wave's rocks will be
-    int previousExplosions_ = -1;  // -1: no frame before
-    int livesBefore_[2] = {};      // icons one and two frames ago
+    int saucerGoneFrame_ = -1;        // the last frame a saucer was drawn intact
+    std::vector<int> waveIds_;        // the tracks the coming wave's rocks will be
+    int previousExplosions_ = -1;     // -1: no frame before
+    int livesBefore_[2] = {};         // icons one and two frames ago
     bool saucerBefore_ = false;
     int saucerSyBefore_ = 0;
     int enemyShotsBefore_ = 0;

@@ -21,8 +21,9 @@ const int MAX_FOLLOW_EVALUATIONS = 256;  // shots weighed for the follow-ups in 
 // No follow-up shot costs less than its frame from now minus this (the saucer's bonus and the
 // sizes'; a threat's bonus is larger, but then the threat decides anyway).
 const int FOLLOW_BONUS_BOUND = 50;
-const int HOME_SLACK = 256;  // 8.8: a velocity this close to the wanted one will do
-const int HOME_AIM = 4;      // direction units: near enough the nose to thrust
+const int HOME_SLACK = 256;        // 8.8: a velocity this close to the wanted one will do
+const int HOME_AIM = 4;            // direction units: near enough the nose to thrust
+const int COSINE_ONE = 127;        // the sine table's unit
 const int HYPERSPACE_FRAMES = 48;  // from the jump to the ship's return
 const int LANDING_WATCH = 30;      // frames after its return the landing must stay clear
 const int LANDING_MARGIN = 100;    // internal units beyond a rock's reach
@@ -309,8 +310,8 @@ bool JumpMayBeTaken(const PilotModel& model, const World& committed, int first,
         const RockState& rock = committed.rocks[r];
         for (int t = back; t <= back + LANDING_WATCH; ++t) {
             const Body b = Advance(rock.body, t);
-            if (rock.alive && Hits(x, y, b.x, b.y,
-                                   RockHitValue(rock.size) + BONUS_SHIP + LANDING_MARGIN)) {
+            if (rock.alive &&
+                Hits(x, y, b.x, b.y, RockHitValue(rock.size) + BONUS_SHIP + LANDING_MARGIN)) {
                 return false;
             }
         }
@@ -698,6 +699,26 @@ PlanChoice Planner::decide(const PilotModel& model) {
     } else if (best.target != NO_TARGET) {
         choice.hitFrame = best.hitFrame;
         choice.targetId = best.target == -1 ? TARGET_SAUCER : committed.rocks[best.target].id;
+    }
+
+    // Shorter flights: with nothing on course for it, the ship closes in on the rock its nose
+    // is on; the shot leaves before the thrust of its frame, so it stays exact.
+    if (weights.approachSpeed > 0 && !escaping && choice.threatFrame < 0 && bestK == 0 &&
+        best.target >= 0 && committed.rockCount > 0) {
+        long dx = 0, dy = 0;
+        for (int r = 0; r < committed.rockCount; ++r) {
+            dx += WrapDelta(committed.rocks[r].body.x, ship.x, FIELD_X);
+            dy += WrapDelta(committed.rocks[r].body.y, ship.y, FIELD_Y);
+        }
+        dx /= committed.rockCount;
+        dy /= committed.rockCount;
+        const long along = (static_cast<long>(Cosine(ship.direction)) * ship.vx +
+                            static_cast<long>(Sine(ship.direction)) * ship.vy) /
+                           COSINE_ONE;
+        const long ahead = (Cosine(ship.direction) * dx + Sine(ship.direction) * dy) / COSINE_ONE;
+        if (ahead > weights.approachDistance && along < weights.approachSpeed) {
+            keysOut |= keys::THRUST;
+        }
     }
 
     // Nothing to aim at and nothing coming (mostly the pause between two waves, and after an

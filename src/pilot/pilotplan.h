@@ -55,6 +55,11 @@ struct PlanWeights {
     // 1: once the game's random generator is locked, its word is taken for each fragment's
     // velocity, the next wave and hyperspace; 0: the pilot plays from its sightings alone.
     int knowRandom = 1;
+    // Shorter flights: while nothing threatens, the ship thrusts towards the rock it aims at
+    // when its nose is on it, up to this speed (8.8 internal units a frame; 0: it never does),
+    // and stops short of this distance (internal units).
+    int approachSpeed = 0;
+    int approachDistance = 1500;
 };
 
 class Planner {
