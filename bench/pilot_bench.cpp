@@ -1,5 +1,6 @@
 // The pilot's turn (PilotPlayer::MakeTurn: model update and plan) on the busy frame and over
-// the busy sequence, and the turn-time distribution of a whole game against the host's game.
+// the busy sequence, the turn-time distribution of a whole game against the host's game, and
+// the lock's two searches of the generator's states (its dearest turns).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include "frames.h"
 #include "hostdisplay.h"
 #include "hostgame.h"
+#include "pilotlock.h"
 #include "pilotplayer.h"
+#include "pilotrandom.h"
 
 namespace {
 
@@ -150,8 +153,88 @@ void PilotGameTurns(benchmark::State& state) {
     }
 }
 
+const std::uint16_t SEARCHED_STATE = 0x1234;
+const int SEARCH_WAVE = 11;
+const int SCREEN_SHIFT = 3;
+const int FIELD_SCREEN_X = 1024;
+const int FIELD_SCREEN_Y = 768;
+const int HIGH_SCREEN_SHIFT = 5;
+const int WAVE_LOW = 16;  // screen units into the slot's high byte
+
+int ScreenWrap(int v, int period) {
+    return ((v % period) + period) % period;
+}
+
+// A new wave of 11 from a state, as its first frame shows it.
+pilot::LockFrame WaveFrame() {
+    pilot::LockFrame f;
+    f.frame = 1000;
+    f.wave = true;
+    pilot::Generator g;
+    g.state = SEARCHED_STATE;
+    for (int i = 0; i < SEARCH_WAVE; ++i) {
+        const pilot::WaveRock r = pilot::NextWaveRock(g);
+        pilot::BornRock b;
+        b.id = i + 1;
+        b.size = pilot::SIZE_LARGE;
+        b.shape = r.shape;
+        const int along = (r.high << HIGH_SCREEN_SHIFT) + WAVE_LOW;
+        b.sx = r.leftEdge ? ScreenWrap(r.vx >> SCREEN_SHIFT, FIELD_SCREEN_X) : along;
+        b.sy = r.leftEdge ? along : ScreenWrap(r.vy >> SCREEN_SHIFT, FIELD_SCREEN_Y);
+        f.born.push_back(b);
+    }
+    return f;
+}
+
+// Two large rocks of known velocity split in one pass, after the lock was lost.
+pilot::LockFrame SplitFrame() {
+    pilot::LockFrame f;
+    f.frame = 1000;
+    pilot::Generator g;
+    g.state = SEARCHED_STATE;
+    for (int parent = 1; parent <= 2; ++parent) {
+        for (int k = 0; k < 2; ++k) {
+            const pilot::FragmentDraw d = pilot::NextFragment(g, 6, -6);
+            pilot::BornRock b;
+            b.id = 10 * parent + k;
+            b.size = pilot::SIZE_MEDIUM;
+            b.shape = d.shape;
+            b.sx = 100 * parent;
+            b.sy = 100;
+            b.parent = parent;
+            b.parentKnown = true;
+            b.parentVx = 6;
+            b.parentVy = -6;
+            f.born.push_back(b);
+        }
+    }
+    return f;
+}
+
+void LockSearch(benchmark::State& state, const pilot::LockFrame& frame) {
+    const auto agrees = [](int, int, int) { return pilot::GeneratorLock::Fit::AGREES; };
+    int guesses = 0;
+    for (auto _ : state) {
+        pilot::GeneratorLock lock;
+        lock.update(frame, agrees);
+        guesses = lock.guesses();
+        benchmark::DoNotOptimize(guesses);
+    }
+    state.counters["guesses"] = guesses;
+}
+
+void PilotLockSearchWave(benchmark::State& state) {
+    LockSearch(state, WaveFrame());
+}
+
+void PilotLockSearchSplits(benchmark::State& state) {
+    LockSearch(state, SplitFrame());
+}
+
 }  // namespace
 
+BENCHMARK(PilotLockSearchWave)->Name("PilotLockSearch/wave")->Unit(benchmark::kMicrosecond);
+BENCHMARK(PilotLockSearchSplits)->Name("PilotLockSearch/splits")->Unit(benchmark::kMicrosecond);
 BENCHMARK(PilotTurn)->Name("PilotTurn/busy")->UseManualTime();
 BENCHMARK(PilotWholeTurn)->Name("PilotWholeTurn/busy");
 BENCHMARK(PilotGameTurns)
