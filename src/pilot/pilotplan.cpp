@@ -701,8 +701,9 @@ PlanChoice Planner::decide(const PilotModel& model) {
         choice.targetId = best.target == -1 ? TARGET_SAUCER : committed.rocks[best.target].id;
     }
 
-    // Shorter flights: with nothing on course for it, the ship closes in on the rock its nose
-    // is on; the shot leaves before the thrust of its frame, so it stays exact.
+    // Shorter flights: with nothing on course for it, the ship closes in on the middle of the
+    // rocks while its nose is on a target; a shot leaves before the thrust of its frame, so it
+    // stays exact.
     if (weights.approachSpeed > 0 && !escaping && choice.threatFrame < 0 && bestK == 0 &&
         best.target >= 0 && committed.rockCount > 0) {
         long dx = 0, dy = 0;

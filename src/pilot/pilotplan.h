@@ -55,9 +55,9 @@ struct PlanWeights {
     // 1: once the game's random generator is locked, its word is taken for each fragment's
     // velocity, the next wave and hyperspace; 0: the pilot plays from its sightings alone.
     int knowRandom = 1;
-    // Shorter flights: while nothing threatens, the ship thrusts towards the rock it aims at
-    // when its nose is on it, up to this speed (8.8 internal units a frame; 0: it never does),
-    // and stops short of this distance (internal units).
+    // Shorter flights: while nothing threatens and its nose is on its target, the ship thrusts
+    // when the middle of the rocks lies ahead of it farther than `approachDistance` (internal
+    // units), up to `approachSpeed` along its nose (8.8 internal units a frame; 0: never).
     int approachSpeed = 0;
     int approachDistance = 1500;
 };

@@ -90,10 +90,10 @@ const std::vector<SettingInfo>& Settings() {
          "1: take the locked random generator's word for fragments, waves and hyperspace",
          [](PlanWeights& w) -> int& { return w.knowRandom; }},
         {"approachSpeed", 0, HOME_SPEED_MAX,
-         "8.8 units a frame: the ship thrusts towards its target up to this speed (0: never)",
+         "8.8 units a frame: the ship closes in on the rocks' middle up to this speed (0: never)",
          [](PlanWeights& w) -> int& { return w.approachSpeed; }},
         {"approachDistance", 0, FIELD_X / 2,
-         "internal units: the ship stops approaching its target this close",
+         "internal units: the ship stops closing in this near the rocks' middle",
          [](PlanWeights& w) -> int& { return w.approachDistance; }},
     };
     return table;
