@@ -22,12 +22,11 @@ const int SAUCER_LEFT_X = 16 >> UNIT_SHIFT;                   // after its first
 const int SAUCER_RIGHT_X = (FIELD_X - 1 - 16) >> UNIT_SHIFT;  // 1021
 const int SAUCER_LOW_SCREEN_SHIFT = 2;  // Y low byte bits 5-7 are screen bits 2-4
 const int SAUCER_LOW_SCREEN_MASK = 7;
-const int MAX_HIDDEN_FRAGMENTS = 3;
-const int SHAPE_SHIFT = 3;  // a fragment's shape is bits 3-4 of its first call
+const int MAX_HIDDEN_FRAGMENTS = 3;  // lone fragments in one pass whose siblings are sought
+const int SHAPE_SHIFT = 3;           // a fragment's shape is bits 3-4 of its first call
 const int SHAPE_MASK = 3;
 const int MIN_SPLIT_EVIDENCE = 2;    // fragments of exactly known parents a search needs
-const int MAX_SPLIT_GUESSES = 4096;  // states a search from fragments may start with  // lone
-                                     // fragments in one pass whose siblings are sought
+const int MAX_SPLIT_GUESSES = 4096;  // states a search from fragments may start with
 
 int ScreenWrap(int v, int period) {
     const int r = v % period;
@@ -48,7 +47,6 @@ void GeneratorLock::reset() {
     guesses_.clear();
     locked_ = false;
     lockedSince_ = -1;
-    frame_ = 0;
     saucerEntries_ = 0;
     callsAtLock_ = 0;
     dropPending = false;
@@ -74,12 +72,6 @@ bool GeneratorLock::velocityOf(int id, int& vx, int& vy) const {
 
 long GeneratorLock::callsCounted() const {
     return locked_ ? static_cast<long>(guesses_.front().g.calls - callsAtLock_) : 0;
-}
-
-Generator GeneratorLock::idleAhead(int passes) const {
-    Generator g = generator();
-    g.skip(passes);
-    return g;
 }
 
 HyperspaceDraw GeneratorLock::jumpAhead(int passes, const int* calls) const {
@@ -444,7 +436,6 @@ void GeneratorLock::settle(const LockFrame& f, const char* why) {
 }
 
 void GeneratorLock::update(const LockFrame& f, const VelocityCheck& allows) {
-    frame_ = f.frame;
     const int passes = std::max(f.passes, 1);
     const bool searching = guesses_.empty();
     std::vector<Guess> next;

@@ -74,9 +74,6 @@ public:
     int drops() const { return drops_; }
     // A rock whose velocity the lock knows from the calls that made it.
     bool velocityOf(int id, int& vx, int& vy) const;
-    // The state at the end of pass `frame + passes` (after its idle call) when nothing but the
-    // idle calls happens meanwhile; valid while locked and no saucer is on screen.
-    Generator idleAhead(int passes) const;
     // A jump whose key acts `passes` passes from now (1: the next pass), with `calls[k]` more
     // calls made in the k-th pass from now (the fragments foreseen); valid while locked.
     HyperspaceDraw jumpAhead(int passes, const int* calls) const;
@@ -119,7 +116,6 @@ private:
     std::vector<Guess> guesses_;
     bool locked_ = false;
     int lockedSince_ = -1;
-    int frame_ = 0;
     int saucerEntries_ = 0;
     std::uint32_t callsAtLock_ = 0;
     int drops_ = 0;
