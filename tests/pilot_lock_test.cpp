@@ -42,7 +42,7 @@ struct LockRun {
 
 // The pilot plays a game; `change(game)` runs after each host step, before the frame is read.
 LockRun Play(std::uint64_t seed, int frames, int knowRandom,
-             const std::function<void(PilotTestGame&)>& change) {
+             const std::function<void(PilotTestGame&)>& change, int lostEvery = 0) {
     LockRun run;
     PilotTestGame game(ADDRESS, seed, 2, frames);
     PilotPlayer player;
@@ -63,6 +63,13 @@ LockRun Play(std::uint64_t seed, int frames, int knowRandom,
             run.onTrack += CallsBetween(before, game.host().random.state) >= 0 ? 1 : 0;
         }
         keys.clear();
+        if (lostEvery > 0 && game.frame() % lostEvery == 0) {
+            // The datagram never arrives: no turn, and the keys before stay held.
+            game.answer(keys.keys);
+            lockedBefore = false;
+            ++run.frames;
+            continue;
+        }
         player.MakeTurn(status, keys);
         game.answer(keys.keys);
         const pilot::GeneratorLock& lock = player.model().lock;
@@ -105,6 +112,17 @@ TEST(PilotLock, FoundWithinTheFirstWaveAndHeldOverWholeGames) {
     // A drop comes from a pass the screen leaves open (rocks of one picture on one spot),
     // and the lock is found again at the next split or wave.
     EXPECT_LE(drops, 12);
+}
+
+TEST(PilotLock, KeepsCountingOverLostDatagrams) {
+    // Every 97th frame is lost: its pass is counted from the frame numbers all the same.
+    const LockRun run = Play(3, 6000, 1, nullptr, 97);
+    EXPECT_LE(run.lockFrame - run.firstWaveFrame, 12);
+    EXPECT_EQ(run.onTrack, run.locked);
+    // A split or a saucer step in a lost pass can leave the order of its calls open: the
+    // lock may drop there and is found again.
+    std::printf("held %d of %d frames, %d drop(s)\n", run.locked, run.frames, run.drops);
+    EXPECT_GT(run.locked, run.frames * 70 / 100);
 }
 
 TEST(PilotLock, DropsOnAContradictionAndIsFoundAgain) {
