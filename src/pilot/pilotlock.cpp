@@ -74,6 +74,15 @@ long GeneratorLock::callsCounted() const {
     return locked_ ? static_cast<long>(guesses_.front().g.calls - callsAtLock_) : 0;
 }
 
+bool GeneratorLock::saucerShotNow(int& value, int& saucerVy) const {
+    if (!locked_ || guesses_.front().shotValue < 0) {
+        return false;
+    }
+    value = guesses_.front().shotValue;
+    saucerVy = guesses_.front().saucerVy;
+    return true;
+}
+
 HyperspaceDraw GeneratorLock::jumpAhead(int passes, const int* calls) const {
     if (!locked_) {
         return HyperspaceDraw();
@@ -307,7 +316,7 @@ int GeneratorLock::saucerStep(Guess& h, bool shipAlive) {
     }
     if (shipAlive && --h.shotSteps <= 0) {
         h.shotSteps = SAUCER_SHOT_STEPS;
-        h.g.next();
+        h.shotValue = h.g.next();
         calls |= FIRED;
     }
     return calls;
@@ -316,6 +325,7 @@ int GeneratorLock::saucerStep(Guess& h, bool shipAlive) {
 // This pass's saucer: its entry, or its step; a guess splits where the screen cannot yet
 // tell which way the game went.
 void GeneratorLock::saucerPass(Guess h, const LockFrame& f, std::vector<Guess>& out) const {
+    h.shotValue = -1;
     if (f.saucerEntered) {
         std::vector<Guess> phases;
         if (h.counter < 0) {
@@ -457,6 +467,7 @@ void GeneratorLock::update(const LockFrame& f, const VelocityCheck& allows) {
                 h.g.skip(HYPERSPACE_CALLS);
             }
             h.saucer = false;
+            h.shotValue = -1;
         }
         next.swap(guesses_);
     } else if (!searching) {

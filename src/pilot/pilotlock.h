@@ -74,6 +74,9 @@ public:
     int drops() const { return drops_; }
     // A rock whose velocity the lock knows from the calls that made it.
     bool velocityOf(int id, int& vx, int& vy) const;
+    // The saucer's shot of the pass last taken in: the random value it drew (a large saucer's
+    // direction byte) and the saucer's vertical speed; false without one or without the lock.
+    bool saucerShotNow(int& value, int& saucerVy) const;
     // A jump whose key acts `passes` passes from now (1: the next pass), with `calls[k]` more
     // calls made in the k-th pass from now (the fragments foreseen); valid while locked.
     HyperspaceDraw jumpAhead(int passes, const int* calls) const;
@@ -96,6 +99,7 @@ private:
         int smallAtOnce = -1;  // the small saucer fires at its first step: -1 not known yet
         bool saucer = false;   // an intact saucer takes its steps
         int confirmed = 0;     // velocities it foretold that the screen then pinned down
+        int shotValue = -1;    // the value a saucer's shot drew in this pass, -1 none
         std::vector<KnownRock> rocks;
     };
 

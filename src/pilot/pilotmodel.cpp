@@ -26,6 +26,7 @@ const int LOW_BYTE_MASK = 0xFF;
 const int HIGH_OF_SCREEN_SHIFT = HIGH_BYTE_BITS - UNIT_SHIFT;  // screen unit >> 5 = high byte
 const int PARENT_REACH = 16;  // screen units from a parent's last place to its fragment's first
 const int SCORE_WRAP = 100000;
+const int SAUCER_SPEED = 16;      // internal units a frame, either way across
 const int WAVE_DELAY = 128;       // frames from the last asteroid gone to the next wave drawn
 const int EXPLOSION_FRAMES = 37;  // an asteroid's explosion is drawn this long, its slot kept
 const int CROSSING_REACH = 4;     // screen units: tracks this close may take each other's sightings
@@ -942,6 +943,19 @@ void PilotModel::updateLock(const GameStatus& status) {
     if (!useLock || !lock.locked()) {
         return;
     }
+    // A large saucer's shot flies in the direction its call drew, from the saucer's velocity.
+    int direction = 0, saucerVy = 0;
+    if (saucerPresent && !saucerSmall && lock.saucerShotNow(direction, saucerVy)) {
+        const int saucerVx = saucerX.velocity() > 0 ? SAUCER_SPEED : -SAUCER_SPEED;
+        const ShotStart start = FireFrom(0, 0, saucerVx, saucerVy, direction);
+        for (EnemyShot& e : enemyShots) {
+            if (e.firstFrame == frame) {
+                e.vxLow = e.vxHigh = start.vx;
+                e.vyLow = e.vyHigh = start.vy;
+                e.exact = true;
+            }
+        }
+    }
     for (RockTrack& r : rocks) {
         int vx = 0, vy = 0;
         if (!r.velocityFromLock && lock.velocityOf(r.id, vx, vy) && r.x.restrictTo(vx) &&
@@ -1013,7 +1027,7 @@ World PilotModel::world() const {
     }
     int e = 0;
     for (const EnemyShot& s : enemyShots) {
-        if (e >= ENEMY_SHOT_SLOTS || !s.moving()) {
+        if (e >= ENEMY_SHOT_SLOTS || !(s.moving() || s.exact)) {
             continue;
         }
         ShotState& shot = w.enemyShots[e++];

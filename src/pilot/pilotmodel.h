@@ -86,6 +86,7 @@ struct EnemyShot {
     int movedX = 0, movedY = 0;  // screen units moved since the first sighting, unwrapped
     int vxLow = -SHOT_SPEED_LIMIT, vxHigh = SHOT_SPEED_LIMIT;  // internal units per frame
     int vyLow = -SHOT_SPEED_LIMIT, vyHigh = SHOT_SPEED_LIMIT;
+    bool exact = false;  // its velocity known from the saucer's draw at its birth
     bool moving() const { return lastFrame > firstFrame; }
     int vx() const { return (vxLow + vxHigh) / 2; }
     int vy() const { return (vyLow + vyHigh) / 2; }
