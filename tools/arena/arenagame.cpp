@@ -91,8 +91,9 @@ GameResult playGame(const GameSetup& setup, InterfacePlayer& player) {
     return playGames(setup, player).front();
 }
 
-std::vector<GameResult> playGames(const GameSetup& setup, InterfacePlayer& player) {
-    const int games = std::max(1, setup.games);
+namespace {
+
+host::HostOptions hostOptionsOf(const GameSetup& setup, int games) {
     host::HostOptions options;
     options.lockstep = true;
     options.seed = setup.seed;
@@ -102,7 +103,59 @@ std::vector<GameResult> playGames(const GameSetup& setup, InterfacePlayer& playe
     options.revision = setup.revision;
     options.displayDelay = setup.displayDelay;
     options.quiet = true;
+    return options;
+}
 
+// The index of the first game of the run that did not finish: the one the run stopped in.
+std::size_t firstUnfinished(const host::HostGame& game) {
+    std::size_t i = 0;
+    while (i < game.history.size() && game.history[i].finished) {
+        ++i;
+    }
+    return i;
+}
+
+// The `number`-th game of a run of `games` that ended with `error` (empty: none).
+GameResult resultOf(const GameSetup& setup, const VirtualLink& link, int number, int games,
+                    const std::string& error) {
+    const host::HostGame& game = link.exchange().game();
+    const std::size_t index = static_cast<std::size_t>(number - 1);
+    const bool last = number == games;
+    GameResult result;
+    result.player = setup.player;
+    result.seed = setup.seed;
+    if (index < game.history.size()) {
+        result.record = game.history[index];
+    } else {
+        result.record.number = number;
+        result.record.ended = "not started";
+    }
+    if (index < link.scoreTraces().size()) {
+        result.scoreTrace = link.scoreTraces()[index];
+    }
+    result.virtualSeconds =
+        !last && index < link.gameEnds().size() ? link.gameEnds()[index] : link.now();
+    if (index < turnMicroseconds.size()) {
+        result.turnTimes = turnTimesOf(turnMicroseconds[index]);
+    }
+    if (!result.record.finished) {
+        // The game the run stopped in carries the reason; those after it did not start.
+        const bool stoppedHere = index == firstUnfinished(game);
+        result.error = !stoppedHere     ? "an earlier game of the run did not finish"
+                       : !error.empty() ? error
+                                        : "the game did not finish";
+    } else if (last && !error.empty()) {
+        result.error = error;
+    }
+    result.failed = !result.error.empty();
+    return result;
+}
+
+}  // namespace
+
+std::vector<GameResult> playGames(const GameSetup& setup, InterfacePlayer& player) {
+    const int games = std::max(1, setup.games);
+    const host::HostOptions options = hostOptionsOf(setup, games);
     VirtualLink link(options,
                      setup.timeLimit > 0 ? setup.timeLimit : defaultTimeLimit(setup.frames, games));
     link.traceScore(setup.traceFrames);
@@ -118,45 +171,11 @@ std::vector<GameResult> playGames(const GameSetup& setup, InterfacePlayer& playe
     link.uninstall();
     runningGame = nullptr;
 
-    host::HostGame& game = link.exchange().game();
-    game.interrupt();
+    link.exchange().game().interrupt();
     const std::string error = runError(link, code);
-    std::size_t firstUnfinished = 0;
-    while (firstUnfinished < game.history.size() && game.history[firstUnfinished].finished) {
-        ++firstUnfinished;
-    }
     std::vector<GameResult> results;
     for (int number = 1; number <= games; ++number) {
-        const std::size_t index = static_cast<std::size_t>(number - 1);
-        GameResult result;
-        result.player = setup.player;
-        result.seed = setup.seed;
-        if (index < game.history.size()) {
-            result.record = game.history[index];
-        } else {
-            result.record.number = number;
-            result.record.ended = "not started";
-        }
-        if (index < link.scoreTraces().size()) {
-            result.scoreTrace = link.scoreTraces()[index];
-        }
-        const bool last = number == games;
-        result.virtualSeconds =
-            !last && index < link.gameEnds().size() ? link.gameEnds()[index] : link.now();
-        if (index < turnMicroseconds.size()) {
-            result.turnTimes = turnTimesOf(turnMicroseconds[index]);
-        }
-        if (!result.record.finished) {
-            // The game the run stopped in carries the reason; those after it did not start.
-            const bool stoppedHere = index == firstUnfinished;
-            result.error = !stoppedHere     ? "an earlier game of the run did not finish"
-                           : !error.empty() ? error
-                                            : "the game did not finish";
-        } else if (last && !error.empty()) {
-            result.error = error;
-        }
-        result.failed = !result.error.empty();
-        results.push_back(result);
+        results.push_back(resultOf(setup, link, number, games, error));
     }
     return results;
 }
