@@ -106,6 +106,65 @@ TEST(Arena, ItsGamesAreTheGamesOfTheHostOverLoopback) {
     }
 }
 
+// Games in a row: one host and one player for all of them, the host going on from game to game
+// (initials, table, attract, the next start) with its generator and frame counter running on,
+// as felshost --lockstep --games N does over loopback.
+TEST(Arena, GamesInARowAreTheHostsRunOfGames) {
+    const int games = 3;
+    const std::string frames = "600";
+    const std::string seed = "5";
+    const std::string base = basePath("row");
+    const std::string address = "127.0.0.112";
+    ASSERT_EQ(
+        run("( '" FELSHOST_BINARY "' --address " + address + " --lockstep --games 3 --frames " +
+            frames + " --seed " + seed + " --quiet --json '" + base +
+            "host.json' >/dev/null & sleep 0.3; timeout 300 '" FELSBOT_BINARY "' " + address +
+            " -n3 >/dev/null; wait )"),
+        0);
+    const std::string arena =
+        "'" FELSARENA_BINARY "' --quiet --player bot --seeds " + seed + " --frames " + frames;
+    ASSERT_EQ(run(arena + " --games 3 --json '" + base + "row.json' >'" + base + "row.out'"), 0);
+    ASSERT_EQ(run(arena + " --json '" + base + "one.json' >/dev/null"), 0);
+
+    const nlohmann::json host = nlohmann::json::parse(readFile(base + "host.json"))["games"];
+    const nlohmann::json row = nlohmann::json::parse(readFile(base + "row.json"));
+    const nlohmann::json one = nlohmann::json::parse(readFile(base + "one.json"))["games"];
+    ASSERT_EQ(host.size(), 3u);
+    ASSERT_EQ(row["games"].size(), 3u);
+    EXPECT_EQ(row["gamesPerSeed"], games);
+    for (int i = 0; i < games; ++i) {
+        const nlohmann::json& a = row["games"][i];
+        EXPECT_EQ(a["game"], i + 1);
+        EXPECT_EQ(a["seed"], 5);
+        for (const char* field :
+             {"game", "gameSeed", "score", "frames", "shipsLost", "waves", "saucersDestroyed",
+              "asteroidsDestroyed", "shotsFired", "hits", "hyperspaceJumps", "ended", "initials"}) {
+            EXPECT_EQ(a[field], host[i][field]) << "game " << i + 1 << ", " << field;
+        }
+        // Each game is played to its limit and traced and timed on its own.
+        EXPECT_GE(a["frames"].get<int>(), 600) << i + 1;
+        EXPECT_GT(a["shotsFired"].get<int>(), 0) << i + 1;
+        EXPECT_FALSE(a["scoreTrace"].empty()) << i + 1;
+        EXPECT_GE(a["turnTimes"]["count"].get<int>(), 600) << i + 1;
+        EXPECT_EQ(row["statistics"]["bot"]["byGame"][i]["game"], i + 1);
+        EXPECT_EQ(row["statistics"]["bot"]["byGame"][i]["score"]["count"], 1);
+    }
+    // The first game is the arena's single game; the later ones start where the generator
+    // has got to, each from a state of its own.
+    const nlohmann::json& first = row["games"][0];
+    for (const char* field : {"gameSeed", "score", "frames", "shotsFired", "scoreTrace"}) {
+        EXPECT_EQ(first[field], one[0][field]) << field;
+    }
+    EXPECT_NE(row["games"][1]["gameSeed"], first["gameSeed"]);
+    EXPECT_NE(row["games"][2]["gameSeed"], row["games"][1]["gameSeed"]);
+
+    const std::string text = readFile(base + "row.out");
+    for (const char* expected : {"3 game(s), 3 in a row per seed", "\ngame 2: seed 5, score ",
+                                 "\ngame 3: seed 5, score ", "\ngame of the run:", "\ngame 3 "}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+}
+
 TEST(Arena, SeedListsAndBadCommandLines) {
     struct SeedCase {
         const char* text;
@@ -131,8 +190,9 @@ TEST(Arena, SeedListsAndBadCommandLines) {
     }
 
     // A one-line message, the usage, exit code 2.
-    for (const char* arguments : {"--bogus", "--seeds ''", "--seeds 9-1", "--player nobody",
-                                  "--player bot,bot", "--frames", "--revision 3"}) {
+    for (const char* arguments :
+         {"--bogus", "--seeds ''", "--seeds 9-1", "--player nobody", "--player bot,bot", "--frames",
+          "--revision 3", "--games 0", "--games x"}) {
         const std::string base = basePath("usage");
         const int code = run("'" FELSARENA_BINARY "' " + std::string(arguments) + " >'" + base +
                              ".out' 2>'" + base + ".err'");
@@ -239,6 +299,21 @@ TEST(Arena, FailedGamesAreMarkedAndTheOthersGoOn) {
     EXPECT_NE(out.find("FAILED: the game did not end within its virtual time limit"),
               std::string::npos)
         << out;
+
+    // In a row, the game the run got stuck in has the reason and those after it never started.
+    EXPECT_EQ(run("'" FELSARENA_BINARY "' --quiet --seeds 3 --games 3 --frames 300 --timeout 1 "
+                  "--json '" +
+                  base + "row.json' >/dev/null"),
+              1);
+    const nlohmann::json row = nlohmann::json::parse(readFile(base + "row.json"));
+    ASSERT_EQ(row["games"].size(), 3u);
+    EXPECT_EQ(row["games"][0]["error"], "the game did not end within its virtual time limit");
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(row["games"][i]["game"], i + 1);
+        EXPECT_EQ(row["games"][i]["error"], "an earlier game of the run did not finish");
+        EXPECT_EQ(row["games"][i]["ended"], "not started");
+    }
+    EXPECT_EQ(row["statistics"]["bot"]["failed"], 3);
 }
 
 TEST(Arena, AnInterruptedRunWritesTheFinishedGames) {

@@ -1,6 +1,6 @@
 // The pilot's model against the simulated host: the ship's pictures, exact motion from whole
 // screen units, asteroids predicted 60 frames ahead on recorded frames, the own shots and
-// the key-to-screen delay, and the ship's course under thrust.
+// the key-to-screen delay, and the ship's course under thrust, in each game anew.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -211,12 +211,12 @@ TEST(PilotModel, FindsTheDelayTheDirectionAndItsOwnShots) {
     }
 }
 
-// Turning, thrusting and coasting: the model follows the ship to the internal unit.
-TEST(PilotModel, FollowsTheShipExactlyUnderThrust) {
-    PilotTestGame game(ADDRESS, 7, 2, 1000);
-    pilot::PilotModel model;
+// Turns, thrusts and coasts for 700 frames of a new game (model.reset() first); the frames
+// after the first thrust in which the model had the ship to the internal unit, of `compared`.
+int FollowShip(pilot::PilotModel& model, PilotTestGame& game, int& compared) {
     model.reset();
-    int compared = 0;
+    int exact = 0;
+    compared = 0;
     while (game.playing() && game.frame() < 700) {
         const GameStatus& status = game.step();
         std::uint8_t keys = 0;
@@ -231,16 +231,38 @@ TEST(PilotModel, FollowsTheShipExactlyUnderThrust) {
             model.answered(keys);
             const host::HostShip& ship = game.host().drawn.ship;
             if (f > 280 && model.shipPresent && ship.state == host::ShipState::ALIVE) {
-                EXPECT_EQ(ship.x, model.ship.x) << f;
-                EXPECT_EQ(ship.y, model.ship.y) << f;
-                EXPECT_EQ(ship.vx, model.ship.vx) << f;
-                EXPECT_EQ(ship.vy, model.ship.vy) << f;
+                exact += ship.x == model.ship.x && ship.y == model.ship.y &&
+                                 ship.vx == model.ship.vx && ship.vy == model.ship.vy
+                             ? 1
+                             : 0;
                 ++compared;
             }
         }
         game.answer(keys);
     }
+    return exact;
+}
+
+// Turning, thrusting and coasting: the model follows the ship to the internal unit.
+TEST(PilotModel, FollowsTheShipExactlyUnderThrust) {
+    PilotTestGame game(ADDRESS, 7, 2, 1000);
+    pilot::PilotModel model;
+    int compared = 0;
+    EXPECT_EQ(FollowShip(model, game, compared), compared);
     EXPECT_GT(compared, 300);
+}
+
+// A game whose frame counter stands five passes further on against the frame numbers thrusts
+// in the other frames: the model finds that in the new game, whatever three games before
+// taught it (it held the parity of those for the whole game).
+TEST(PilotModel, FindsTheThrustFramesAnewInEachGame) {
+    pilot::PilotModel model;
+    for (const int passes : {0, 0, 0, 5}) {
+        PilotTestGame game(ADDRESS, 7, 2, 1000, passes);
+        int compared = 0;
+        EXPECT_EQ(FollowShip(model, game, compared), compared) << passes;
+        EXPECT_GT(compared, 300) << passes;
+    }
 }
 
 }  // namespace

@@ -15,11 +15,17 @@
 
 class PilotTestGame {
 public:
-    PilotTestGame(const char* address, std::uint64_t seed, int delay, int frameLimit)
+    // passesBeforeStart: attract passes the game plays before the start key, which moves
+    // the game's frame counter against the frame numbers.
+    PilotTestGame(const char* address, std::uint64_t seed, int delay, int frameLimit,
+                  int passesBeforeStart = 0)
         : game_(settings(seed, frameLimit)),
           connection_(address),
           decoder_(connection_, nullptr),
           delay_(delay) {
+        for (int pass = 0; pass < passesBeforeStart; ++pass) {
+            game_.step(0);
+        }
         game_.step(host::keys::START);
     }
 

@@ -336,6 +336,10 @@ void PilotModel::reset() {
     saucerBefore_ = false;
     enemyShotsBefore_ = 0;
     enemyShotBorn_ = false;
+    // Which frames thrust is learnt anew in each game, the last game's parity the first
+    // guess: the frame numbers need not keep step with the game's frame counter from one
+    // game to the next, and a whole game's count of misses would hold a wrong parity.
+    parityMisses_[0] = parityMisses_[1] = 0;
 }
 
 void PilotModel::answered(std::uint8_t k) {

@@ -1,4 +1,5 @@
-// One game in this process, and its result as JSON for the process that asked for it.
+// One run of games in a row in this process, and each game's result as JSON for the process
+// that asked for it.
 #include "arenagame.h"
 
 #include <algorithm>
@@ -18,7 +19,9 @@ const double SECONDS_PER_FRAME = 0.05;  // about six times the run loop's pace o
 const double NO_FRAME_LIMIT_SECONDS = 24 * 3600;
 
 std::string playerError;
-std::vector<double> turnMicroseconds;
+// The turns of each game of the run (index 0: game 1), told apart by the host's newest record.
+std::vector<std::vector<double>> turnMicroseconds;
+const host::HostGame* runningGame = nullptr;
 
 TurnTimes turnTimesOf(std::vector<double> times) {
     TurnTimes t;
@@ -34,6 +37,20 @@ TurnTimes turnTimesOf(std::vector<double> times) {
     return t;
 }
 
+// Why the run failed, or empty: the link's stop, the player's throw or exit code.
+std::string runError(const VirtualLink& link, int code) {
+    if (!link.stopReason().empty()) {
+        return link.stopReason();
+    }
+    if (!playerError.empty()) {
+        return playerError;
+    }
+    if (code != 0) {
+        return "the player ended with exit code " + std::to_string(code);
+    }
+    return "";
+}
+
 }  // namespace
 
 void notePlayerError(const std::string& message) {
@@ -43,66 +60,124 @@ void notePlayerError(const std::string& message) {
 }
 
 void noteTurnTime(double microseconds) {
-    turnMicroseconds.push_back(microseconds);
+    // The attract screen before the first start counts to the first game.
+    const int number = runningGame != nullptr ? std::max(1, runningGame->record.number) : 1;
+    if (static_cast<int>(turnMicroseconds.size()) < number) {
+        turnMicroseconds.resize(static_cast<std::size_t>(number));
+    }
+    turnMicroseconds[static_cast<std::size_t>(number - 1)].push_back(microseconds);
 }
 
-double defaultTimeLimit(int frames) {
-    return frames > 0 ? BASE_TIME_LIMIT + SECONDS_PER_FRAME * frames : NO_FRAME_LIMIT_SECONDS;
+double defaultTimeLimit(int frames, int games) {
+    const int runs = std::max(1, games);
+    return frames > 0 ? runs * (BASE_TIME_LIMIT + SECONDS_PER_FRAME * frames)
+                      : NO_FRAME_LIMIT_SECONDS;
+}
+
+std::vector<GameResult> playGames(const GameSetup& setup) {
+    std::vector<GameResult> results;
+    withPlayer(setup.player, setup.pilotWeights, [&](InterfacePlayer& player) {
+        results = playGames(setup, player);
+        return 0;
+    });
+    return results;
 }
 
 GameResult playGame(const GameSetup& setup) {
-    GameResult result;
-    withPlayer(setup.player, setup.pilotWeights, [&](InterfacePlayer& player) {
-        result = playGame(setup, player);
-        return 0;
-    });
-    return result;
+    return playGames(setup).front();
 }
 
 GameResult playGame(const GameSetup& setup, InterfacePlayer& player) {
+    return playGames(setup, player).front();
+}
+
+namespace {
+
+host::HostOptions hostOptionsOf(const GameSetup& setup, int games) {
     host::HostOptions options;
     options.lockstep = true;
     options.seed = setup.seed;
-    options.games = 1;
+    options.games = games;
     options.frames = setup.frames;
     options.ships = setup.ships;
     options.revision = setup.revision;
     options.displayDelay = setup.displayDelay;
     options.quiet = true;
+    return options;
+}
 
+// The index of the first game of the run that did not finish: the one the run stopped in.
+std::size_t firstUnfinished(const host::HostGame& game) {
+    std::size_t i = 0;
+    while (i < game.history.size() && game.history[i].finished) {
+        ++i;
+    }
+    return i;
+}
+
+// The `number`-th game of a run of `games` that ended with `error` (empty: none).
+GameResult resultOf(const GameSetup& setup, const VirtualLink& link, int number, int games,
+                    const std::string& error) {
+    const host::HostGame& game = link.exchange().game();
+    const std::size_t index = static_cast<std::size_t>(number - 1);
+    const bool last = number == games;
+    GameResult result;
+    result.player = setup.player;
+    result.seed = setup.seed;
+    if (index < game.history.size()) {
+        result.record = game.history[index];
+    } else {
+        result.record.number = number;
+        result.record.ended = "not started";
+    }
+    if (index < link.scoreTraces().size()) {
+        result.scoreTrace = link.scoreTraces()[index];
+    }
+    result.virtualSeconds =
+        !last && index < link.gameEnds().size() ? link.gameEnds()[index] : link.now();
+    if (index < turnMicroseconds.size()) {
+        result.turnTimes = turnTimesOf(turnMicroseconds[index]);
+    }
+    if (!result.record.finished) {
+        // The game the run stopped in carries the reason; those after it did not start.
+        const bool stoppedHere = index == firstUnfinished(game);
+        result.error = !stoppedHere     ? "an earlier game of the run did not finish"
+                       : !error.empty() ? error
+                                        : "the game did not finish";
+    } else if (last && !error.empty()) {
+        result.error = error;
+    }
+    result.failed = !result.error.empty();
+    return result;
+}
+
+}  // namespace
+
+std::vector<GameResult> playGames(const GameSetup& setup, InterfacePlayer& player) {
+    const int games = std::max(1, setup.games);
+    const host::HostOptions options = hostOptionsOf(setup, games);
     VirtualLink link(options,
-                     setup.timeLimit > 0 ? setup.timeLimit : defaultTimeLimit(setup.frames));
+                     setup.timeLimit > 0 ? setup.timeLimit : defaultTimeLimit(setup.frames, games));
     link.traceScore(setup.traceFrames);
     link.install();
     char program[] = "felsarena";
     char address[] = "127.0.0.1";
-    char count[] = "-n1";
-    char* argv[] = {program, address, count, nullptr};
+    std::string count = "-n" + std::to_string(games);
+    char* argv[] = {program, address, &count[0], nullptr};
     playerError.clear();
     turnMicroseconds.clear();
+    runningGame = &link.exchange().game();
     const int code = playOnCommandLine(player, 3, argv);
     link.uninstall();
+    runningGame = nullptr;
 
-    host::HostGame& game = link.exchange().game();
-    game.interrupt();
-    GameResult result;
-    result.player = setup.player;
-    result.seed = setup.seed;
-    result.record = game.history.empty() ? game.record : game.history.back();
-    result.scoreTrace = link.scoreTrace();
-    result.virtualSeconds = link.now();
-    result.turnTimes = turnTimesOf(turnMicroseconds);
-    if (!link.stopReason().empty()) {
-        result.error = link.stopReason();
-    } else if (!playerError.empty()) {
-        result.error = playerError;
-    } else if (code != 0) {
-        result.error = "the player ended with exit code " + std::to_string(code);
-    } else if (!result.record.finished) {
-        result.error = "the game did not finish";
+    link.exchange().game().interrupt();
+    const std::string error = runError(link, code);
+    std::vector<GameResult> results;
+    for (int number = 1; number <= games; ++number) {
+        results.push_back(resultOf(setup, link, number, games, error));
     }
-    result.failed = !result.error.empty();
-    return result;
+    return results;
 }
 
 std::string resultToJson(const GameResult& r) {

@@ -22,6 +22,7 @@ struct GameSetup {
     int ships = 3;
     int revision = 4;
     int displayDelay = 1;
+    int games = 1;                           // games in a row with one host and one player
     double timeLimit = 0;                    // virtual seconds; 0: worked out from `frames`
     int traceFrames = DEFAULT_TRACE_FRAMES;  // the score is sampled every this many frames
     pilot::PlanWeights pilotWeights;         // the pilot's settings; the others have none
@@ -38,21 +39,24 @@ struct TurnTimes {
 struct GameResult {
     std::string player;
     std::uint64_t seed = 0;
-    host::GameRecord record;  // as far as the game got
+    host::GameRecord record;  // as far as the game got; record.number is its place in the run
     bool failed = false;
     std::string error;  // why it failed
     std::vector<std::uint64_t> scoreTrace;
-    double virtualSeconds = 0;
-    TurnTimes turnTimes;
+    double virtualSeconds = 0;  // on the run's virtual clock when this game's part of it ended
+    TurnTimes turnTimes;        // the turns from this game's start key to the next one's
 };
 
-// The default bound of virtual time for a game of that many frames.
-double defaultTimeLimit(int frames);
+// The default bound of virtual time for a run of `games` games of that many frames each.
+double defaultTimeLimit(int frames, int games = 1);
 
-// Plays the game with a new player named by the setup. Once per process: the players keep
-// module globals.
+// Plays the setup's games in a row with a new player named by the setup: one result per game
+// of the run, in order. Once per process: the players keep module globals.
+std::vector<GameResult> playGames(const GameSetup& setup);
+// The same with the given player; the setup's name goes into the results.
+std::vector<GameResult> playGames(const GameSetup& setup, InterfacePlayer& player);
+// The first game of the run (the only one of a setup of one game).
 GameResult playGame(const GameSetup& setup);
-// Plays the game with the given player; the setup's name goes into the result.
 GameResult playGame(const GameSetup& setup, InterfacePlayer& player);
 
 // Called by the arena's player guard when a player's call throws, and after each turn.

@@ -16,6 +16,7 @@ using host::OptionReader;
 namespace {
 
 const std::uint64_t MAX_SEEDS = 1000000;
+const long long MAX_GAMES = 10000;
 
 bool parseNumber(const std::string& text, long long low, long long high, long long& value) {
     if (text.empty() || text[0] == '+' || text[0] == ' ') {
@@ -90,15 +91,19 @@ std::string arenaUsage() {
            "                        comparison on the same seeds\n"
            "  --seeds LIST          seeds: 1,2,5 or 1-100 or a mix (default 1-10)\n"
            "  --frames N            time limit of a game in frames (default 18000; 0: none)\n"
+           "  --games N             games in a row per seed with one host and one player, the\n"
+           "                        host going on from game to game as felshost --games N\n"
+           "                        does (default 1); figures per game number and overall\n"
            "  --ships N             ships at the start of a game, 3 or 4 (default 3)\n"
            "  --revision R          the game program's revision, 4 or 2 (default 4)\n"
            "  --display-delay D     the host's display delay, 0 to 4 (default 1)\n"
-           "  --jobs N              games at a time, each in a process of its own (default:\n"
-           "                        the number of cores)\n"
-           "  --timeout S           virtual seconds before a game counts as stuck (default\n"
-           "                        600 + 0.05 s per frame)\n"
+           "  --jobs N              games (or runs of --games) at a time, each in a process\n"
+           "                        of its own (default: the number of cores)\n"
+           "  --timeout S           virtual seconds before a seed's games count as stuck\n"
+           "                        (default 600 + 0.05 s per frame, per game)\n"
            "  --json FILE           also write every game and the statistics as JSON\n"
-           "  --player-output DIR   keep each game's standard output as DIR/PLAYER-SEED.out\n"
+           "  --player-output DIR   keep each seed's standard output (all its games) as\n"
+           "                        DIR/PLAYER-SEED.out\n"
            "  --list-settings       print the pilot's settings (name, default, range, meaning)\n"
            "  --set NAME=VALUE[,NAME=VALUE]  change pilot settings for every pilot game\n"
            "  --settings FILE       read pilot settings from FILE (NAME = VALUE lines, #\n"
@@ -160,6 +165,10 @@ bool parseArenaOptions(int argc, const char* const* argv, ArenaOptions& options,
             seedsGiven = true;
         } else if (name == "--frames") {
             if (!number(0, INT32_MAX, options.frames)) {
+                return false;
+            }
+        } else if (name == "--games") {
+            if (!number(1, MAX_GAMES, options.games)) {
                 return false;
             }
         } else if (name == "--ships") {

@@ -14,6 +14,7 @@ struct ArenaOptions {
     std::vector<std::string> players = {"bot"};
     std::vector<std::uint64_t> seeds;  // default 1-10
     int frames = 18000;
+    int games = 1;  // games in a row per seed, one host and one player
     int ships = 3;
     int revision = 4;
     int displayDelay = 1;

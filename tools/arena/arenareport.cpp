@@ -48,7 +48,10 @@ void sortResults(const ArenaOptions& options, std::vector<GameResult>& results) 
                options.players.begin();
     };
     std::stable_sort(results.begin(), results.end(), [&](const GameResult& a, const GameResult& b) {
-        return rank(a.player) != rank(b.player) ? rank(a.player) < rank(b.player) : a.seed < b.seed;
+        if (rank(a.player) != rank(b.player)) {
+            return rank(a.player) < rank(b.player);
+        }
+        return a.seed != b.seed ? a.seed < b.seed : a.record.number < b.record.number;
     });
 }
 
@@ -71,15 +74,16 @@ std::vector<double> scores(const std::vector<const GameResult*>& games) {
     return out;
 }
 
-// The two players' scores on the seeds both finished.
+// The two players' scores on the games both finished: the same seed and place in the run.
 void pairedScores(const std::vector<GameResult>& results, const std::string& a,
                   const std::string& b, std::vector<double>& first, std::vector<double>& second) {
-    std::map<std::uint64_t, double> scoreOfB;
+    using Key = std::pair<std::uint64_t, int>;
+    std::map<Key, double> scoreOfB;
     for (const GameResult* r : gamesOf(results, b, true)) {
-        scoreOfB[r->seed] = static_cast<double>(r->record.score);
+        scoreOfB[Key(r->seed, r->record.number)] = static_cast<double>(r->record.score);
     }
     for (const GameResult* r : gamesOf(results, a, true)) {
-        const auto it = scoreOfB.find(r->seed);
+        const auto it = scoreOfB.find(Key(r->seed, r->record.number));
         if (it != scoreOfB.end()) {
             first.push_back(static_cast<double>(r->record.score));
             second.push_back(it->second);
@@ -106,6 +110,67 @@ nlohmann::json summaryJson(const Summary& s) {
             {"min", s.min},     {"max", s.max},   {"ci95", {s.ciLow, s.ciHigh}}};
 }
 
+// The finished games that were the `number`-th of their run.
+std::vector<const GameResult*> gamesNumbered(const std::vector<const GameResult*>& games,
+                                             int number) {
+    std::vector<const GameResult*> out;
+    for (const GameResult* r : games) {
+        if (r->record.number == number) {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+Summary columnSummary(const std::vector<const GameResult*>& games, const Column& column) {
+    std::vector<double> values;
+    for (const GameResult* r : games) {
+        values.push_back(column.value(*r));
+    }
+    return summarize(values);
+}
+
+const Column& columnNamed(const char* heading) {
+    for (const Column& c : COLUMNS) {
+        if (std::string(c.heading) == heading) {
+            return c;
+        }
+    }
+    return COLUMNS[0];
+}
+
+// Games in a row: each place in the run over the seeds, so a decline after the first shows.
+std::string byGameText(const std::vector<const GameResult*>& games, int gamesPerSeed) {
+    std::string out =
+        "game of the run:   count      score    ci95 lo    ci95 hi ships lost"
+        "      waves  hit ratio\n";
+    char line[256];
+    for (int number = 1; number <= gamesPerSeed; ++number) {
+        const std::vector<const GameResult*> these = gamesNumbered(games, number);
+        const Summary score = columnSummary(these, columnNamed("score"));
+        std::snprintf(line, sizeof line,
+                      "game %-12d %7d %10.0f %10.0f %10.0f %10.2f %10.1f %10.3f\n", number,
+                      score.count, score.mean, score.ciLow, score.ciHigh,
+                      columnSummary(these, columnNamed("ships lost")).mean,
+                      columnSummary(these, columnNamed("waves")).mean,
+                      columnSummary(these, columnNamed("hit ratio")).mean);
+        out += line;
+    }
+    return out;
+}
+
+nlohmann::json byGameJson(const std::vector<const GameResult*>& games, int gamesPerSeed) {
+    nlohmann::json out = nlohmann::json::array();
+    for (int number = 1; number <= gamesPerSeed; ++number) {
+        const std::vector<const GameResult*> these = gamesNumbered(games, number);
+        out.push_back(
+            {{"game", number},
+             {"score", summaryJson(columnSummary(these, columnNamed("score")))},
+             {"shipsLost", summaryJson(columnSummary(these, columnNamed("ships lost")))}});
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string reportText(const ArenaOptions& options, std::vector<GameResult> results) {
@@ -115,10 +180,13 @@ std::string reportText(const ArenaOptions& options, std::vector<GameResult> resu
     for (const std::string& player : options.players) {
         const std::vector<const GameResult*> games = gamesOf(results, player, false);
         std::snprintf(line, sizeof line,
-                      "felsarena summary: %s, %zu game(s), lockstep, revision %d, display delay "
-                      "%d, %d frames\n",
-                      player.c_str(), games.size(), options.revision, options.displayDelay,
-                      options.frames);
+                      "felsarena summary: %s, %zu game(s)%s, lockstep, revision %d, display "
+                      "delay %d, %d frames\n",
+                      player.c_str(), games.size(),
+                      options.games > 1
+                          ? (", " + std::to_string(options.games) + " in a row per seed").c_str()
+                          : "",
+                      options.revision, options.displayDelay, options.frames);
         out += line;
         for (const GameResult* r : games) {
             out += host::summaryLine(r->seed, r->record);
@@ -139,11 +207,7 @@ std::string reportText(const ArenaOptions& options, std::vector<GameResult> resu
         const char* rows[] = {"mean", "median", "sd", "min", "max", "ci95 lo", "ci95 hi"};
         std::vector<Summary> summaries;
         for (const Column& c : COLUMNS) {
-            std::vector<double> values;
-            for (const GameResult* r : games) {
-                values.push_back(c.value(*r));
-            }
-            summaries.push_back(summarize(values));
+            summaries.push_back(columnSummary(games, c));
         }
         for (int row = 0; row < 7; ++row) {
             std::snprintf(line, sizeof line, "%-8s", rows[row]);
@@ -154,6 +218,9 @@ std::string reportText(const ArenaOptions& options, std::vector<GameResult> resu
                 out += " " + format(COLUMNS[i].format, values[row]);
             }
             out += "\n";
+        }
+        if (options.games > 1) {
+            out += byGameText(games, options.games);
         }
     }
     for (const std::string& player : options.players) {
@@ -170,11 +237,12 @@ std::string reportText(const ArenaOptions& options, std::vector<GameResult> resu
         pairedScores(results, options.players[0], options.players[1], first, second);
         const Paired p = comparePaired(first, second);
         std::snprintf(line, sizeof line,
-                      "\n%s - %s on %d common seed(s): mean difference %.0f points, 95 %% "
+                      "\n%s - %s on %d common %s: mean difference %.0f points, 95 %% "
                       "interval %.0f to %.0f; games won: %s %d, %s %d, ties %d\n",
                       options.players[0].c_str(), options.players[1].c_str(), p.count,
-                      p.meanDifference, p.ciLow, p.ciHigh, options.players[0].c_str(), p.firstWins,
-                      options.players[1].c_str(), p.secondWins, p.ties);
+                      options.games > 1 ? "game(s)" : "seed(s)", p.meanDifference, p.ciLow,
+                      p.ciHigh, options.players[0].c_str(), p.firstWins, options.players[1].c_str(),
+                      p.secondWins, p.ties);
         out += line;
     }
     return out;
@@ -195,6 +263,9 @@ std::string reportJson(const ArenaOptions& options, std::vector<GameResult> resu
             {"failed", gamesOf(results, player, false).size() - finished.size()},
             {"score", summaryJson(summarize(scores(finished)))},
         };
+        if (options.games > 1) {
+            players[player]["byGame"] = byGameJson(finished, options.games);
+        }
         const TurnTimes t = overallTurnTimes(finished);
         players[player]["turnTimes"] = {
             {"count", t.count}, {"medianUs", t.median}, {"p99Us", t.p99}, {"worstUs", t.worst}};
@@ -203,6 +274,7 @@ std::string reportJson(const ArenaOptions& options, std::vector<GameResult> resu
         {"players", options.players},
         {"seeds", options.seeds},
         {"frames", options.frames},
+        {"gamesPerSeed", options.games},
         {"ships", options.ships},
         {"revision", options.revision},
         {"displayDelay", options.displayDelay},

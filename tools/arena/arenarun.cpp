@@ -1,5 +1,5 @@
-// Forks a process per game (the players keep module globals), collects each game's result
-// through a pipe as one line of JSON, and reports progress.
+// Forks a process per seed and player (the players keep module globals), collects each game's
+// result through a pipe as one line of JSON, and reports progress.
 #include "arenarun.h"
 
 #include <fcntl.h>
@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -48,6 +49,9 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
+std::vector<GameResult> failedResults(const GameSetup& setup, const std::string& error,
+                                      std::size_t from);
+
 // In the child: standard output to the player's file or nowhere, the game, the result.
 [[noreturn]] void runChild(const ArenaOptions& options, const GameSetup& setup, int fd) {
     std::signal(SIGINT, SIG_IGN);  // the parent decides what an interruption ends
@@ -57,28 +61,59 @@ void writeAll(int fd, const std::string& text) {
             : options.playerOutput + "/" + setup.player + "-" + std::to_string(setup.seed) + ".out";
     std::fflush(stdout);
     if (std::freopen(path.c_str(), "w", stdout) == nullptr) {
-        GameResult r;
-        r.player = setup.player;
-        r.seed = setup.seed;
-        r.failed = true;
-        r.error = "cannot write " + path;
-        writeAll(fd, resultToJson(r) + "\n");
+        for (const GameResult& r : failedResults(setup, "cannot write " + path, 0)) {
+            writeAll(fd, resultToJson(r) + "\n");
+        }
         _exit(EXIT_CHILD_FAILED);
     }
-    const GameResult result = playGame(setup);
+    const std::vector<GameResult> results = playGames(setup);
     std::fflush(stdout);
-    writeAll(fd, resultToJson(result) + "\n");
+    std::string lines;
+    for (const GameResult& r : results) {
+        lines += resultToJson(r) + "\n";
+    }
+    writeAll(fd, lines);
     close(fd);
     _exit(0);
 }
 
-GameResult failedResult(const GameSetup& setup, const std::string& error) {
-    GameResult r;
-    r.player = setup.player;
-    r.seed = setup.seed;
-    r.failed = true;
-    r.error = error;
-    return r;
+// The results of the run's games from game `from` + 1 on, all failed for the same reason.
+std::vector<GameResult> failedResults(const GameSetup& setup, const std::string& error,
+                                      std::size_t from) {
+    std::vector<GameResult> out;
+    for (int number = static_cast<int>(from) + 1; number <= std::max(1, setup.games); ++number) {
+        GameResult r;
+        r.player = setup.player;
+        r.seed = setup.seed;
+        r.record.number = number;
+        r.failed = true;
+        r.error = error;
+        out.push_back(r);
+    }
+    return out;
+}
+
+// One result per line, as many as the child finished before it stopped.
+std::vector<GameResult> resultsOf(const std::string& output) {
+    std::vector<GameResult> out;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        const std::size_t end = output.find('\n', start);
+        GameResult r;
+        if (!resultFromJson(output.substr(start, end - start), r)) {
+            break;
+        }
+        out.push_back(r);
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+void addResults(std::vector<GameResult>& results, const std::vector<GameResult>& more) {
+    results.insert(results.end(), more.begin(), more.end());
 }
 
 std::string clockText(double seconds) {
@@ -102,6 +137,7 @@ std::vector<GameResult> runGames(const ArenaOptions& options, volatile std::sig_
             s.ships = options.ships;
             s.revision = options.revision;
             s.displayDelay = options.displayDelay;
+            s.games = options.games;
             s.timeLimit = options.timeLimit;
             s.pilotWeights = options.pilotWeights;
             tasks.push_back(s);
@@ -111,6 +147,7 @@ std::vector<GameResult> runGames(const ArenaOptions& options, volatile std::sig_
     const std::size_t jobs =
         static_cast<std::size_t>(options.jobs > 0 ? options.jobs : (cores > 0 ? cores : 1));
 
+    const int gamesPerRun = std::max(1, options.games);
     std::vector<GameResult> results;
     std::vector<Running> running;
     std::size_t next = 0;
@@ -132,7 +169,7 @@ std::vector<GameResult> runGames(const ArenaOptions& options, volatile std::sig_
         while (!interrupted && next < tasks.size() && running.size() < jobs) {
             int pipeFds[2];
             if (pipe(pipeFds) != 0) {
-                results.push_back(failedResult(tasks[next++], "cannot make a pipe"));
+                addResults(results, failedResults(tasks[next++], "cannot make a pipe", 0));
                 continue;
             }
             const pid_t pid = fork();
@@ -143,7 +180,7 @@ std::vector<GameResult> runGames(const ArenaOptions& options, volatile std::sig_
             close(pipeFds[1]);
             if (pid < 0) {
                 close(pipeFds[0]);
-                results.push_back(failedResult(tasks[next++], "cannot start a process"));
+                addResults(results, failedResults(tasks[next++], "cannot start a process", 0));
                 continue;
             }
             Running r;
@@ -178,16 +215,19 @@ std::vector<GameResult> runGames(const ArenaOptions& options, volatile std::sig_
             close(r.fd);
             int status = 0;
             waitpid(r.pid, &status, 0);
-            GameResult result;
             if (!interrupted) {
-                if (!resultFromJson(r.output, result)) {
-                    result = failedResult(r.setup, WIFSIGNALED(status)
-                                                       ? "the game's process died of signal " +
-                                                             std::to_string(WTERMSIG(status))
-                                                       : "the game's process gave no result");
+                std::vector<GameResult> run = resultsOf(r.output);
+                const std::vector<GameResult> missing = failedResults(
+                    r.setup,
+                    WIFSIGNALED(status)
+                        ? "the game's process died of signal " + std::to_string(WTERMSIG(status))
+                        : "the game's process gave no result",
+                    run.size());
+                run.insert(run.end(), missing.begin(), missing.end());
+                for (const GameResult& g : run) {
+                    frames += static_cast<std::uint64_t>(g.record.frames);
                 }
-                frames += static_cast<std::uint64_t>(result.record.frames);
-                results.push_back(result);
+                addResults(results, run);
             }
             running.erase(running.begin() + static_cast<long>(i));
         }
@@ -198,9 +238,10 @@ std::vector<GameResult> runGames(const ArenaOptions& options, volatile std::sig_
         if (!options.quiet && (sinceProgress >= PROGRESS_SECONDS || done)) {
             const double elapsed = std::chrono::duration<double>(now - start).count();
             const std::size_t finished = results.size();
-            const double left = finished > 0 ? elapsed / finished * (tasks.size() - finished) : 0;
+            const std::size_t total = tasks.size() * static_cast<std::size_t>(gamesPerRun);
+            const double left = finished > 0 ? elapsed / finished * (total - finished) : 0;
             std::fprintf(stderr, "felsarena: %zu/%zu games, %.0f frames/s, %s elapsed, %s left\n",
-                         finished, tasks.size(), elapsed > 0 ? frames / elapsed : 0,
+                         finished, total, elapsed > 0 ? frames / elapsed : 0,
                          clockText(elapsed).c_str(), finished > 0 ? clockText(left).c_str() : "?");
             lastProgress = now;
         }

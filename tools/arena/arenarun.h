@@ -1,5 +1,5 @@
-// Runs the arena's games, each in a process of its own, a number at a time, with progress
-// on standard error.
+// Runs the arena's games, each seed's run of games (one or more in a row) in a process of its
+// own, a number at a time, with progress on standard error.
 #pragma once
 
 #include <csignal>

@@ -127,9 +127,19 @@ void VirtualLink::pump() {
 
 void VirtualLink::sample() {
     const host::HostGame& game = exchange_.game();
-    if (traceEvery_ > 0 && game.recordOpen &&
-        game.record.frames >= static_cast<int>(trace_.size()) * traceEvery_) {
-        trace_.push_back(game.record.score);
+    if (game.history.size() > gameEnds_.size()) {
+        gameEnds_.resize(game.history.size(), now_);
+    }
+    if (traceEvery_ <= 0 || !game.recordOpen || game.record.number < 1) {
+        return;
+    }
+    const std::size_t index = static_cast<std::size_t>(game.record.number - 1);
+    if (traces_.size() <= index) {
+        traces_.resize(index + 1);
+    }
+    std::vector<std::uint64_t>& trace = traces_[index];
+    if (game.record.frames >= static_cast<int>(trace.size()) * traceEvery_) {
+        trace.push_back(game.record.score);
     }
 }
 

@@ -35,9 +35,12 @@ public:
     const host::HostExchange& exchange() const { return exchange_; }
     host::HostExchange& exchange() { return exchange_; }
     double now() const { return now_; }
-    // The true score at every `frames`-th frame of play, from the start key on.
+    // The true score at every `frames`-th frame of play, from the start key on, per game of
+    // the run (index 0: game 1).
     void traceScore(int frames) { traceEvery_ = frames; }
-    const std::vector<std::uint64_t>& scoreTrace() const { return trace_; }
+    const std::vector<std::vector<std::uint64_t>>& scoreTraces() const { return traces_; }
+    // The virtual time at which each finished game's record closed, in order.
+    const std::vector<double>& gameEnds() const { return gameEnds_; }
     // Why the game was stopped; empty while it runs.
     const std::string& stopReason() const { return stopReason_; }
 
@@ -69,7 +72,8 @@ private:
     platform::Api saved_{};
     int lastError_ = 0;
     int traceEvery_ = 0;
-    std::vector<std::uint64_t> trace_;
+    std::vector<std::vector<std::uint64_t>> traces_;
+    std::vector<double> gameEnds_;
 };
 
 }  // namespace arena
