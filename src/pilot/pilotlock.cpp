@@ -400,13 +400,8 @@ void GeneratorLock::saucerPass(Guess h, const LockFrame& f, std::vector<Guess>& 
     out.push_back(std::move(h));
 }
 
-void GeneratorLock::passOn(Guess h, const LockFrame& f, int passes, std::vector<Guess>& next,
-                           const char*& why) const {
-    h.g.next();
-    if (f.wave && !buildWave(h, f)) {
-        why = "Welle anders als erwartet";
-        return;
-    }
+// The passes nobody saw, then this pass up to its saucer: the counter and a jump.
+void GeneratorLock::nextPasses(Guess& h, const LockFrame& f, int passes) const {
     for (int k = 1; k < passes; ++k) {
         blindPass(h);
     }
@@ -416,6 +411,16 @@ void GeneratorLock::passOn(Guess h, const LockFrame& f, int passes, std::vector<
     if (f.hyperspace) {
         h.g.skip(HYPERSPACE_CALLS);
     }
+}
+
+void GeneratorLock::passOn(Guess h, const LockFrame& f, int passes, std::vector<Guess>& next,
+                           const char*& why) const {
+    h.g.next();
+    if (f.wave && !buildWave(h, f)) {
+        why = "Welle anders als erwartet";
+        return;
+    }
+    nextPasses(h, f, passes);
     const std::size_t before = next.size();
     saucerPass(std::move(h), f, next);
     if (next.size() == before) {
@@ -457,15 +462,7 @@ void GeneratorLock::update(const LockFrame& f, const VelocityCheck& allows) {
         // neither split nor fail.
         for (Guess& h : guesses_) {
             h.g.next();
-            for (int k = 1; k < passes; ++k) {
-                blindPass(h);
-            }
-            if (h.counter >= 0) {
-                h.counter = (h.counter + 1) % COUNTER_PERIOD;
-            }
-            if (f.hyperspace) {
-                h.g.skip(HYPERSPACE_CALLS);
-            }
+            nextPasses(h, f, passes);
             h.saucer = false;
             h.shotValue = -1;
         }

@@ -65,19 +65,6 @@ int PopCount(std::uint64_t v) {
 #endif
 }
 
-int LowestBit(std::uint64_t v) {
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_ctzll(v);
-#else
-    int n = 0;
-    while ((v & 1) == 0) {
-        v >>= 1;
-        ++n;
-    }
-    return n;
-#endif
-}
-
 DirectionSet Rotated(const DirectionSet& set, int by) {
     DirectionSet out;
     for (int d = 0; d < DIRECTIONS; ++d) {
@@ -130,7 +117,7 @@ bool AxisFit::observe(int coord, int frame) {
     for (int w = 0; w < WORDS; ++w) {
         std::uint64_t b = bits_[w];
         while (b != 0) {
-            const int bit = LowestBit(b);
+            const int bit = LowestSetBit(b);
             b &= b - 1;
             const int index = w * 64 + bit;
             const int v = index / OFFSETS - V_MAX;
@@ -165,7 +152,7 @@ void AxisFit::summarize() {
     for (int w = 0; w < WORDS; ++w) {
         std::uint64_t b = bits_[w];
         while (b != 0) {
-            const int index = w * 64 + LowestBit(b);
+            const int index = w * 64 + LowestSetBit(b);
             b &= b - 1;
             const int v = index / OFFSETS - V_MAX;
             ++count_;
@@ -184,7 +171,7 @@ bool AxisFit::accepts(int coord, int frame) const {
     for (int w = 0; w < WORDS; ++w) {
         std::uint64_t b = bits_[w];
         while (b != 0) {
-            const int index = w * 64 + LowestBit(b);
+            const int index = w * 64 + LowestSetBit(b);
             b &= b - 1;
             const int v = index / OFFSETS - V_MAX;
             if ((Wrap(base_ + index % OFFSETS + v * dt, period_) >> UNIT_SHIFT) == coord) {
@@ -259,7 +246,7 @@ int DirectionSet::count() const {
 int DirectionSet::first() const {
     for (int i = 0; i < 4; ++i) {
         if (bits[i] != 0) {
-            return i * 64 + LowestBit(bits[i]);
+            return i * 64 + LowestSetBit(bits[i]);
         }
     }
     return -1;

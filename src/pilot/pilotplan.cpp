@@ -66,19 +66,6 @@ struct Layout {
     int enemyLast[ENEMY_SHOT_SLOTS];  // last frame the shot flies
 };
 
-int LowestSetBit(std::uint64_t v) {
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_ctzll(v);
-#else
-    int n = 0;
-    while ((v & 1) == 0) {
-        v >>= 1;
-        ++n;
-    }
-    return n;
-#endif
-}
-
 // Marks the cells from `low` to `high` (internal units, clipped to the field: the hit test
 // does not reach across the edges) as covered by `bit`.
 void MarkCells(std::uint64_t* cells, int low, int high, int period, std::uint64_t bit) {

@@ -57,6 +57,20 @@ inline int Asr(int value, int bits) {
     return value >= 0 ? value >> bits : ~(~value >> bits);
 }
 
+// The index of the lowest set bit of a value that is not 0.
+inline int LowestSetBit(std::uint64_t v) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctzll(v);
+#else
+    int n = 0;
+    while ((v & 1) == 0) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+#endif
+}
+
 inline int Wrap(int value, int period) {
     const int r = value % period;
     return r < 0 ? r + period : r;
