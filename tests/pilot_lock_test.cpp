@@ -40,9 +40,11 @@ struct LockRun {
     int score = 0;
 };
 
-// The pilot plays a game; `change(game)` runs after each host step, before the frame is read.
-LockRun Play(std::uint64_t seed, int frames, int knowRandom,
-             const std::function<void(PilotTestGame&)>& change, int lostEvery = 0) {
+// The pilot plays a game; `change(game, lock)` runs after each host step, before the frame is
+// read, with the lock as the pilot's last turn left it.
+using Change = std::function<void(PilotTestGame&, const pilot::GeneratorLock&)>;
+LockRun Play(std::uint64_t seed, int frames, int knowRandom, const Change& change,
+             int lostEvery = 0) {
     LockRun run;
     PilotTestGame game(ADDRESS, seed, 2, frames);
     PilotPlayer player;
@@ -54,7 +56,7 @@ LockRun Play(std::uint64_t seed, int frames, int knowRandom,
     while (game.playing() && game.frame() < frames) {
         GameStatus& status = game.step();
         if (change) {
-            change(game);
+            change(game, player.model().lock);
         }
         // The lock of the frame before has counted that pass up to its saucer; the host has
         // made the rest of its calls since (fragments, the idle call, the wave) and this pass.
@@ -126,12 +128,17 @@ TEST(PilotLock, KeepsCountingOverLostDatagrams) {
 }
 
 TEST(PilotLock, DropsOnAContradictionAndIsFoundAgain) {
+    // The first frame from 3000 on in which the pilot holds one state: a call made while it
+    // still weighs several may be one its guesses allow for.
     const int disturbed = 3000;
-    const LockRun run = Play(2, 6000, 1, [disturbed](PilotTestGame& game) {
-        if (game.frame() == disturbed) {
-            game.hostToChange().random.next();  // a call the game never makes
-        }
-    });
+    bool done = false;
+    const LockRun run =
+        Play(2, 6000, 1, [disturbed, &done](PilotTestGame& game, const pilot::GeneratorLock& lock) {
+            if (!done && game.frame() >= disturbed && lock.locked()) {
+                game.hostToChange().random.next();  // a call the game never makes
+                done = true;
+            }
+        });
     EXPECT_LT(run.lockFrame, disturbed);
     EXPECT_GE(run.drops, 1);
     EXPECT_GT(run.relockFrame, disturbed);
@@ -143,7 +150,7 @@ TEST(PilotLock, AHostWithOtherRandomnessGetsThePilotsPlayWithoutIt) {
     // Every pass draws once more than the game would, now and then: nothing the screen shows
     // can be counted on, and the pilot must play at least as it does without the lock.
     std::uint32_t noise = 12345;
-    auto change = [&noise](PilotTestGame& game) {
+    auto change = [&noise](PilotTestGame& game, const pilot::GeneratorLock&) {
         noise = noise * 1103515245u + 12345u;
         if ((noise >> 16) % 3 == 0) {
             game.hostToChange().random.next();

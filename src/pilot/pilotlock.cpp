@@ -99,6 +99,22 @@ HyperspaceDraw GeneratorLock::jumpAhead(int passes, const int* calls) const {
     return NextHyperspace(h.g);
 }
 
+bool GeneratorLock::fragmentsAhead(int passes, const int* calls, int before, int parentVx,
+                                   int parentVy, FragmentDraw out[2]) const {
+    if (!locked_) {
+        return false;
+    }
+    // Each pass: the idle call of the one before, the saucer's step, then the fragments.
+    Guess h = guesses_.front();
+    for (int k = 1; k <= passes; ++k) {
+        blindPass(h);
+        h.g.skip(k < passes ? calls[k] : before);
+    }
+    out[0] = NextFragment(h.g, parentVx, parentVy);
+    out[1] = NextFragment(h.g, parentVx, parentVy);
+    return true;
+}
+
 // A wave's asteroid shows its shape at once, its edge and the high byte of its other
 // coordinate after its first move (the low byte is the slot's, unknown here).
 bool GeneratorLock::buildWave(Guess& h, const LockFrame& f) const {

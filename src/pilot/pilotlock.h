@@ -80,6 +80,11 @@ public:
     // A jump whose key acts `passes` passes from now (1: the next pass), with `calls[k]` more
     // calls made in the k-th pass from now (the fragments foreseen); valid while locked.
     HyperspaceDraw jumpAhead(int passes, const int* calls) const;
+    // The two fragments of a split `passes` passes from now (1: the next pass), with
+    // `calls[k]` calls of other fragments made in the k-th pass from now (k < passes) and
+    // `before` in the split's own pass before it; false without the lock.
+    bool fragmentsAhead(int passes, const int* calls, int before, int parentVx, int parentVy,
+                        FragmentDraw out[2]) const;
     // Why the last lock was dropped; empty while none was.
     const std::string& dropReason() const { return dropReason_; }
     // Set once per drop, cleared by the caller after reporting it.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 namespace pilot {
@@ -27,6 +28,14 @@ const int COSINE_ONE = 127;        // the sine table's unit
 const int HYPERSPACE_FRAMES = 48;  // from the jump to the ship's return
 const int LANDING_WATCH = 30;      // frames after its return the landing must stay clear
 const int LANDING_MARGIN = 100;    // internal units beyond a rock's reach
+const int CHASE_LEAD = 32;
+const int FORESIGHT_ROUNDS = 3;  // large, medium, small
+// Frames a lock must have held before its word is taken for fragments still to be made: a
+// wrong lock, soon dropped, would send shots after rocks that never come.
+const int FORESIGHT_TRUST = 120;
+const int FORESEEN_ID = -100;         // ids of fragments still to be made count down from here
+const int FRAGMENT_OFFSET_MASK = 31;  // a fragment's offset: its velocity's low bits, doubled //
+                                      // frames ahead a rock out of reach is chased to
 // The field cut into columns and rows of this many internal units for the rocks' reach: a
 // shot is tested only against the rocks whose hit box covers its column and its row.
 const int CELL_SHIFT = 8;
@@ -237,22 +246,21 @@ int TurnBetween(int from, int to) {
     return ((to - from + DIRECTIONS / 2) & (DIRECTIONS - 1)) - DIRECTIONS / 2;
 }
 
-// Keys that bring the ship's velocity towards one that carries it, coasting, home: the
-// wanted velocity (8.8) is the distance in internal units, about what friction takes away
-// before the ship stops. It thrusts only along its nose.
-std::uint8_t HomeKeys(const ShipState& ship, const PlanWeights& w) {
-    // At home it turns to where the next wave's first shots are likeliest to go.
-    auto waitKeys = [&ship, &w]() -> std::uint8_t {
-        const int diff = TurnBetween(ship.direction, w.waitDirection);
-        if (w.waitDirection < 0 || std::abs(diff) < ROTATION_STEP) {
+// Keys that bring the ship's velocity towards one that carries it, coasting, to (`goalX`,
+// `goalY`): the wanted velocity (8.8) is the distance in internal units, about what friction
+// takes away before the ship stops, and at most `speed`. It thrusts only along its nose; once
+// within `radius` (or at the wanted velocity) it turns its nose to `waitDirection` (-1: any).
+std::uint8_t SteerKeys(const ShipState& ship, int goalX, int goalY, int radius, int speed,
+                       int waitDirection) {
+    auto waitKeys = [&ship, waitDirection]() -> std::uint8_t {
+        const int diff = TurnBetween(ship.direction, waitDirection);
+        if (waitDirection < 0 || std::abs(diff) < ROTATION_STEP) {
             return 0;
         }
         return diff > 0 ? keys::LEFT : keys::RIGHT;
     };
-    const int radius = w.homeRadius;
-    const int speed = w.homeSpeed;
-    const int dx = WrapDelta(w.homeX, ship.x, FIELD_X);
-    const int dy = WrapDelta(w.homeY, ship.y, FIELD_Y);
+    const int dx = WrapDelta(goalX, ship.x, FIELD_X);
+    const int dy = WrapDelta(goalY, ship.y, FIELD_Y);
     if (std::abs(dx) <= radius && std::abs(dy) <= radius) {
         return waitKeys();
     }
@@ -275,6 +283,54 @@ std::uint8_t HomeKeys(const ShipState& ship, const PlanWeights& w) {
         return keys::THRUST;
     }
     return diff > 0 ? keys::LEFT : keys::RIGHT;
+}
+
+// Home: at rest it turns to where the next wave's first shots are likeliest to go.
+std::uint8_t HomeKeys(const ShipState& ship, const PlanWeights& w) {
+    return SteerKeys(ship, w.homeX, w.homeY, w.homeRadius, w.homeSpeed, w.waitDirection);
+}
+
+// The direction byte nearest to the way from (0, 0) to (dx, dy).
+int DirectionTowards(int dx, int dy) {
+    int best = 0;
+    long bestDot = LONG_MIN;
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        const long dot = static_cast<long>(Cosine(d)) * dx + static_cast<long>(Sine(d)) * dy;
+        if (dot > bestDot) {
+            bestDot = dot;
+            best = d;
+        }
+    }
+    return best;
+}
+
+// Rocks on the field that no shot can reach yet (mostly the last of a wave, far off and
+// drifting along with the ship's distance): the ship makes its way towards the nearest of
+// them, where it will be in `CHASE_LEAD` frames, its nose on it, so that it comes into the
+// shots' reach. -1 keys where there is none to chase.
+int ChaseKeys(const Layout& layout, const ShipState& ship, int bornBy, const PlanWeights& w) {
+    const int lead = std::min(CHASE_LEAD, HORIZON - 1);
+    long nearest = LONG_MAX;
+    int gx = 0, gy = 0;
+    for (int r = 0; r < layout.count; ++r) {
+        if (!layout.usable[r] || layout.born[r] > bornBy) {
+            continue;
+        }
+        const int dx = WrapDelta(layout.x[lead][r], ship.x, FIELD_X);
+        const int dy = WrapDelta(layout.y[lead][r], ship.y, FIELD_Y);
+        const long d2 = static_cast<long>(dx) * dx + static_cast<long>(dy) * dy;
+        if (d2 < nearest) {
+            nearest = d2;
+            gx = layout.x[lead][r];
+            gy = layout.y[lead][r];
+        }
+    }
+    if (nearest == LONG_MAX) {
+        return -1;
+    }
+    const int toward =
+        DirectionTowards(WrapDelta(gx, ship.x, FIELD_X), WrapDelta(gy, ship.y, FIELD_Y));
+    return SteerKeys(ship, gx, gy, w.chaseRadius, w.chaseSpeed, toward);
 }
 
 // Without the lock any jump is a chance. With it the landing is known: a jump that fails its
@@ -304,6 +360,61 @@ bool JumpMayBeTaken(const PilotModel& model, const World& committed, int first,
         }
     }
     return true;
+}
+
+// With the lock, the fragments of every rock a shot in flight splits are known before they
+// are made: they join the targets from the frame they are first drawn, so the next shots are
+// on their way while the first is still flying. Where two rocks split in one frame the order
+// of their calls is not known here: theirs are counted, not foreseen.
+void ForeseeFragments(const PilotModel& model, World& committed, int first,
+                      const int* fragmentCalls, const std::uint64_t* shotAt,
+                      std::uint64_t& foreseenFrom) {
+    const int now = model.frame;
+    const int parents = committed.rockCount;
+    int calls[PilotModel::MAX_DELAY + PROJECTION + 2] = {};  // by passes from now
+    for (int f = now + 1; f < first && f - now - 1 <= PilotModel::MAX_DELAY; ++f) {
+        calls[f - now] = fragmentCalls[f - now - 1];
+    }
+    int foreseen = 0;
+    for (int r = 0; r < parents; ++r) {
+        foreseen += committed.rocks[r].id <= FORESEEN_ID ? 1 : 0;
+    }
+    for (int t = 1; t <= PROJECTION; ++t) {
+        const int f = first - 1 + t;
+        const int passes = f - now;
+        int splits = 0;
+        int parent = -1;
+        for (int r = 0; r < parents; ++r) {
+            if (((shotAt[t] >> r) & 1) != 0 && committed.rocks[r].size > SIZE_SMALL) {
+                ++splits;
+                parent = r;
+            }
+        }
+        if (splits == 1 && committed.rockCount + 2 <= MAX_ROCKS &&
+            committed.rocks[parent].spread == 0 && ((foreseenFrom >> parent) & 1) == 0) {
+            foreseenFrom |= std::uint64_t{1} << parent;
+            const RockState& p = committed.rocks[parent];
+            FragmentDraw d[2];
+            if (model.lock.fragmentsAhead(passes, calls, 0, p.body.vx, p.body.vy, d)) {
+                const Body at = Advance(p.body, f - committed.frame);
+                for (int i = 0; i < 2; ++i) {
+                    RockState& c = committed.rocks[committed.rockCount++];
+                    c = RockState();
+                    c.alive = true;
+                    c.size = p.size / 2;
+                    c.id = FORESEEN_ID - foreseen++;
+                    c.bornFrame = f + 1;
+                    Body b{at.x, at.y, d[i].vx, d[i].vy};
+                    const int offsetX = i == 0 ? (d[i].vx & FRAGMENT_OFFSET_MASK) << 1 : 0;
+                    const int offsetY = i == 1 ? (d[i].vy & FRAGMENT_OFFSET_MASK) << 1 : 0;
+                    b.x ^= offsetX;
+                    b.y ^= offsetY;
+                    c.body = Advance(b, committed.frame - f);
+                }
+            }
+        }
+        calls[passes] += 2 * FRAGMENT_CALLS * splits;
+    }
 }
 
 }  // namespace
@@ -336,46 +447,78 @@ PlanChoice Planner::decide(const PilotModel& model) {
 
     // Every shot in flight followed to its end: the targets it takes, the frame its slot
     // frees, and whether anything reaches the ship while nothing is done.
-    World projection = committed;
     int slotFree[SHOT_SLOTS];
-    for (int i = 0; i < SHOT_SLOTS; ++i) {
-        slotFree[i] = committed.shots[i].used ? NO_HIT : first;
-    }
     std::uint64_t claimed = 0;
     bool saucerClaimed = false;
     // Large and rebuilt every turn: kept off the stack, one for the process (one game at a
     // time, one thread).
     static Layout layout;
-    for (int r = 0; r < MAX_ROCKS; ++r) {
-        layout.claimFrame[r] = NO_HIT;
-    }
-    layout.saucerClaimFrame = NO_HIT;
     int threatRock = HIT_BY_NOTHING;
-    for (int t = 1; t <= PROJECTION; ++t) {
-        bool used[SHOT_SLOTS];
+    std::uint64_t shotAt[PROJECTION + 1] = {};  // the rocks the shots in flight hit, by frame
+    auto project = [&]() {
+        World projection = committed;
         for (int i = 0; i < SHOT_SLOTS; ++i) {
-            used[i] = projection.shots[i].used;
+            slotFree[i] = committed.shots[i].used ? NO_HIT : first;
         }
-        const StepEvents events = StepWorld(projection, 0);
-        const int f = first - 1 + t;
-        for (int i = 0; i < SHOT_SLOTS; ++i) {
-            if (used[i] && !projection.shots[i].used) {
-                slotFree[i] = f + 1;
+        claimed = 0;
+        saucerClaimed = false;
+        for (int r = 0; r < MAX_ROCKS; ++r) {
+            layout.claimFrame[r] = NO_HIT;
+        }
+        layout.saucerClaimFrame = NO_HIT;
+        threatRock = HIT_BY_NOTHING;
+        choice.threatFrame = -1;
+        for (int t = 1; t <= PROJECTION; ++t) {
+            bool used[SHOT_SLOTS];
+            for (int i = 0; i < SHOT_SLOTS; ++i) {
+                used[i] = projection.shots[i].used;
+            }
+            const StepEvents events = StepWorld(projection, 0);
+            const int f = first - 1 + t;
+            for (int i = 0; i < SHOT_SLOTS; ++i) {
+                if (used[i] && !projection.shots[i].used) {
+                    slotFree[i] = f + 1;
+                }
+            }
+            for (int r = 0; r < committed.rockCount; ++r) {
+                if (((events.rocksShot >> r) & 1) != 0) {
+                    layout.claimFrame[r] = f;
+                }
+            }
+            if (events.saucerShot && !saucerClaimed) {
+                layout.saucerClaimFrame = f;
+            }
+            claimed |= events.rocksShot;
+            shotAt[t] = events.rocksShot;
+            saucerClaimed = saucerClaimed || events.saucerShot;
+            if (events.shipHit && choice.threatFrame < 0) {
+                choice.threatFrame = f;
+                threatRock = events.shipHitBy;
             }
         }
+    };
+    project();
+    // With the lock the fragments of the splits to come join the rocks, and the shots in
+    // flight are followed again among them, down to the small ones.
+    int protectedFrame = -1;
+    if (weights.knowRandom != 0 && model.lock.locked() &&
+        now - model.lock.lockedSince() >= FORESIGHT_TRUST) {
+        std::uint64_t foreseenFrom = 0;  // parents whose fragments are in already
+        for (int round = 0; round < FORESIGHT_ROUNDS; ++round) {
+            const int before = committed.rockCount;
+            ForeseeFragments(model, committed, first, fragmentCalls, shotAt, foreseenFrom);
+            if (committed.rockCount == before) {
+                break;
+            }
+            project();
+        }
+        // A split before one whose fragments a shot in flight is going for would change
+        // their velocities: no new shot may make one.
         for (int r = 0; r < committed.rockCount; ++r) {
-            if (((events.rocksShot >> r) & 1) != 0) {
-                layout.claimFrame[r] = f;
+            const RockState& c = committed.rocks[r];
+            if (c.bornFrame > first && c.id <= FORESEEN_ID && layout.claimFrame[r] != NO_HIT) {
+                protectedFrame = std::max(protectedFrame, c.bornFrame - 1);
             }
-        }
-        if (events.saucerShot && !saucerClaimed) {
-            layout.saucerClaimFrame = f;
-        }
-        claimed |= events.rocksShot;
-        saucerClaimed = saucerClaimed || events.saucerShot;
-        if (events.shipHit && choice.threatFrame < 0) {
-            choice.threatFrame = f;
-            threatRock = events.shipHitBy;
         }
     }
     for (int i = 0; i < committed.rockCount; ++i) {
@@ -467,6 +610,12 @@ PlanChoice Planner::decide(const PilotModel& model) {
         }
         return cost;
     };
+    // A shot that would split a rock before the fragments a shot in flight is going for are
+    // made: it would change them.
+    auto upsets = [&](const ShotResult& r) {
+        return r.target >= 0 && r.hitFrame <= protectedFrame &&
+               committed.rocks[r.target].size > SIZE_SMALL;
+    };
 
     // The most any target takes off a shot's cost: a shot whose hit comes too late to beat a
     // cost even with it need not be followed any further.
@@ -525,7 +674,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
             for (int wait = 2; r.target == NO_TARGET && wait <= weights.waitFrames; wait += 2) {
                 r = Evaluate(layout, ship, direction, fireFrame + wait, life);
             }
-            if (r.target == NO_TARGET) {
+            if (r.target == NO_TARGET || upsets(r)) {
                 continue;
             }
             const int cost = costOf(r) + reversal;
@@ -587,7 +736,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
                 const ShotResult r2 =
                     Evaluate(layout, ship, a.direction + sign * ROTATION_STEP * k2, f2, life,
                              a.r.target, lastUsefulHit(follow, f2));
-                if (r2.target == NO_TARGET) {
+                if (r2.target == NO_TARGET || upsets(r2)) {
                     continue;
                 }
                 const int cost2 = costOf(r2);
@@ -672,7 +821,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
             keysOut &= static_cast<std::uint8_t>(~(keys::LEFT | keys::RIGHT));
             r = Evaluate(layout, ship, ship.direction, first, life);
         }
-        if (r.target != NO_TARGET &&
+        if (r.target != NO_TARGET && !upsets(r) &&
             (r.hitFrame - first <= weights.opportunity || r.target == best.target ||
              (bestK <= 1 && r.hitFrame == best.hitFrame))) {
             fires = true;
@@ -711,9 +860,14 @@ PlanChoice Planner::decide(const PilotModel& model) {
 
     // Nothing to aim at and nothing coming (mostly the pause between two waves, and after an
     // escape or a jump): the ship makes its way home.
-    if (weights.homeRadius > 0 && !escaping && !fires && best.target == NO_TARGET &&
-        choice.threatFrame < 0) {
-        keysOut = HomeKeys(ship, weights);
+    // With rocks left that no shot reaches yet, it goes after them instead.
+    if (!escaping && !fires && best.target == NO_TARGET && choice.threatFrame < 0) {
+        const int chase = weights.chaseSpeed > 0 ? ChaseKeys(layout, ship, 1, weights) : -1;
+        if (chase >= 0) {
+            keysOut = static_cast<std::uint8_t>(chase);
+        } else if (weights.homeRadius > 0) {
+            keysOut = HomeKeys(ship, weights);
+        }
     }
 
     // The last resort: the ship is hit in `first` unless it leaves.

@@ -60,6 +60,10 @@ struct PlanWeights {
     // units), up to `approachSpeed` along its nose (8.8 internal units a frame; 0: never).
     int approachSpeed = 0;
     int approachDistance = 1500;
+    // Rocks on the field that no shot reaches: the ship goes after the nearest up to this
+    // speed (8.8 internal units a frame; 0: it waits at home), and stops this near it.
+    int chaseSpeed = 1536;
+    int chaseRadius = 2048;
 };
 
 class Planner {

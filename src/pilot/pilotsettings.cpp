@@ -95,6 +95,12 @@ const std::vector<SettingInfo>& Settings() {
         {"approachDistance", 0, FIELD_X / 2,
          "internal units: the ship stops closing in this near the rocks' middle",
          [](PlanWeights& w) -> int& { return w.approachDistance; }},
+        {"chaseSpeed", 0, HOME_SPEED_MAX,
+         "8.8 units a frame: the ship goes after rocks out of its shots' reach (0: never)",
+         [](PlanWeights& w) -> int& { return w.chaseSpeed; }},
+        {"chaseRadius", 0, FIELD_X / 2,
+         "internal units: the ship stops going after a rock this near it",
+         [](PlanWeights& w) -> int& { return w.chaseRadius; }},
     };
     return table;
 }
