@@ -62,7 +62,7 @@ struct PlanWeights {
     int approachDistance = 1500;
     // Rocks on the field that no shot reaches: the ship goes after the nearest up to this
     // speed (8.8 internal units a frame; 0: it waits at home), and stops this near it.
-    int chaseSpeed = 1536;
+    int chaseSpeed = 3072;
     int chaseRadius = 2048;
 };
 
