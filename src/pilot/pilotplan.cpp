@@ -364,10 +364,10 @@ bool JumpMayBeTaken(const PilotModel& model, const World& committed, int first,
 
 // With the lock, the fragments of every rock a shot in flight splits are known before they
 // are made: they join the targets from the frame they are first drawn, so the next shots are
-// on their way while the first is still flying. Where two rocks split in one frame the order
-// of their calls is not known here: theirs are counted, not foreseen.
+// on their way while the first is still flying.
+template <typename Splits>
 void ForeseeFragments(const PilotModel& model, World& committed, int first,
-                      const int* fragmentCalls, const std::uint64_t* shotAt,
+                      const int* fragmentCalls, const Splits* splitsAt,
                       std::uint64_t& foreseenFrom) {
     const int now = model.frame;
     const int parents = committed.rockCount;
@@ -382,20 +382,17 @@ void ForeseeFragments(const PilotModel& model, World& committed, int first,
     for (int t = 1; t <= PROJECTION; ++t) {
         const int f = first - 1 + t;
         const int passes = f - now;
-        int splits = 0;
-        int parent = -1;
-        for (int r = 0; r < parents; ++r) {
-            if (((shotAt[t] >> r) & 1) != 0 && committed.rocks[r].size > SIZE_SMALL) {
-                ++splits;
-                parent = r;
-            }
-        }
-        if (splits == 1 && committed.rockCount + 2 <= MAX_ROCKS &&
-            committed.rocks[parent].spread == 0 && ((foreseenFrom >> parent) & 1) == 0) {
-            foreseenFrom |= std::uint64_t{1} << parent;
+        for (int k = 0; k < splitsAt[t].count; ++k) {
+            const int parent = splitsAt[t].rocks[k];
             const RockState& p = committed.rocks[parent];
+            if (p.size == SIZE_SMALL) {
+                continue;
+            }
             FragmentDraw d[2];
-            if (model.lock.fragmentsAhead(passes, calls, 0, p.body.vx, p.body.vy, d)) {
+            if (committed.rockCount + 2 <= MAX_ROCKS && p.spread == 0 &&
+                ((foreseenFrom >> parent) & 1) == 0 &&
+                model.lock.fragmentsAhead(passes, calls, calls[passes], p.body.vx, p.body.vy, d)) {
+                foreseenFrom |= std::uint64_t{1} << parent;
                 const Body at = Advance(p.body, f - committed.frame);
                 for (int i = 0; i < 2; ++i) {
                     RockState& c = committed.rocks[committed.rockCount++];
@@ -405,15 +402,15 @@ void ForeseeFragments(const PilotModel& model, World& committed, int first,
                     c.id = FORESEEN_ID - foreseen++;
                     c.bornFrame = f + 1;
                     Body b{at.x, at.y, d[i].vx, d[i].vy};
-                    const int offsetX = i == 0 ? (d[i].vx & FRAGMENT_OFFSET_MASK) << 1 : 0;
-                    const int offsetY = i == 1 ? (d[i].vy & FRAGMENT_OFFSET_MASK) << 1 : 0;
-                    b.x ^= offsetX;
-                    b.y ^= offsetY;
+                    // The first fragment is set off across, the second up, by its own
+                    // velocity's low bits.
+                    b.x ^= i == 0 ? (d[i].vx & FRAGMENT_OFFSET_MASK) << 1 : 0;
+                    b.y ^= i == 1 ? (d[i].vy & FRAGMENT_OFFSET_MASK) << 1 : 0;
                     c.body = Advance(b, committed.frame - f);
                 }
             }
+            calls[passes] += 2 * FRAGMENT_CALLS;
         }
-        calls[passes] += 2 * FRAGMENT_CALLS * splits;
     }
 }
 
@@ -454,7 +451,12 @@ PlanChoice Planner::decide(const PilotModel& model) {
     // time, one thread).
     static Layout layout;
     int threatRock = HIT_BY_NOTHING;
-    std::uint64_t shotAt[PROJECTION + 1] = {};  // the rocks the shots in flight hit, by frame
+    // The rocks the shots in flight (and the saucer's) hit, by frame, in the order they split.
+    struct Splits {
+        int count = 0;
+        int rocks[StepEvents::MAX_HITS];
+    };
+    Splits splitsAt[PROJECTION + 1];
     auto project = [&]() {
         World projection = committed;
         for (int i = 0; i < SHOT_SLOTS; ++i) {
@@ -489,7 +491,8 @@ PlanChoice Planner::decide(const PilotModel& model) {
                 layout.saucerClaimFrame = f;
             }
             claimed |= events.rocksShot;
-            shotAt[t] = events.rocksShot;
+            splitsAt[t].count = events.hitCount;
+            std::copy(events.hitOrder, events.hitOrder + events.hitCount, splitsAt[t].rocks);
             saucerClaimed = saucerClaimed || events.saucerShot;
             if (events.shipHit && choice.threatFrame < 0) {
                 choice.threatFrame = f;
@@ -506,7 +509,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
         std::uint64_t foreseenFrom = 0;  // parents whose fragments are in already
         for (int round = 0; round < FORESIGHT_ROUNDS; ++round) {
             const int before = committed.rockCount;
-            ForeseeFragments(model, committed, first, fragmentCalls, shotAt, foreseenFrom);
+            ForeseeFragments(model, committed, first, fragmentCalls, splitsAt, foreseenFrom);
             if (committed.rockCount == before) {
                 break;
             }

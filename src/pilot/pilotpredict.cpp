@@ -139,6 +139,9 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
     // Collisions in the game's order: player shots, saucer shots, the saucer, the ship.
     auto hitRock = [&](int index, bool byPlayer) {
         w.rocks[index].alive = false;
+        if (events.hitCount < StepEvents::MAX_HITS) {
+            events.hitOrder[events.hitCount++] = index;
+        }
         ++events.rocksHit;
         if (byPlayer) {
             events.points += RockPoints(w.rocks[index].size);

@@ -81,6 +81,11 @@ struct StepEvents {
     bool saucerShot = false;  // by a player shot
     bool shipHit = false;
     int shipHitBy = HIT_BY_NOTHING;  // a rock index or one of the HIT_BY_ codes
+    // Every rock hit, by anything, in the order of the collisions (the order its fragments
+    // are made in).
+    static const int MAX_HITS = SHOT_SLOTS + ENEMY_SHOT_SLOTS + 2;
+    int hitOrder[MAX_HITS] = {};
+    int hitCount = 0;
 };
 
 // One frame of the game with `keys` held: rotation, hyperspace (the ship leaves), fire on a
