@@ -376,8 +376,21 @@ void ForeseeFragments(const PilotModel& model, World& committed, int first,
         calls[f - now] = fragmentCalls[f - now - 1];
     }
     int foreseen = 0;
+    int waveRocks = 0;
+    int waveDrawn = 0;
     for (int r = 0; r < parents; ++r) {
-        foreseen += committed.rocks[r].id <= FORESEEN_ID ? 1 : 0;
+        const RockState& c = committed.rocks[r];
+        foreseen += c.id <= FORESEEN_ID ? 1 : 0;
+        if (c.id > 0 && c.bornFrame > now + 1) {
+            ++waveRocks;
+            waveDrawn = c.bornFrame;
+        }
+    }
+    // The next wave is built at the end of the pass before it is first drawn, after that
+    // pass's idle call: its calls come before any split among its asteroids.
+    const int wavePass = std::max(1, waveDrawn - 1 - now);
+    if (waveRocks > 0 && wavePass < static_cast<int>(sizeof(calls) / sizeof(calls[0]))) {
+        calls[wavePass] += waveRocks * WAVE_ROCK_CALLS;
     }
     for (int t = 1; t <= PROJECTION; ++t) {
         const int f = first - 1 + t;
