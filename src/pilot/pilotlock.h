@@ -77,6 +77,9 @@ public:
     // The saucer's shot of the pass last taken in: the random value it drew (a large saucer's
     // direction byte) and the saucer's vertical speed; false without one or without the lock.
     bool saucerShotNow(int& value, int& saucerVy) const;
+    // The small saucer fires as it enters (the later program revision, which also aims the
+    // shortest way round the edges): 1, 0, or -1 while no small saucer has told.
+    int smallFiresAtOnce() const { return locked_ ? guesses_.front().smallAtOnce : -1; }
     // A jump whose key acts `passes` passes from now (1: the next pass), with `calls[k]` more
     // calls made in the k-th pass from now (the fragments foreseen); valid while locked.
     HyperspaceDraw jumpAhead(int passes, const int* calls) const;

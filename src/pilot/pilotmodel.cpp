@@ -2,6 +2,7 @@
 #include "pilotmodel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "gamestatus.h"
@@ -26,7 +27,38 @@ const int LOW_BYTE_MASK = 0xFF;
 const int HIGH_OF_SCREEN_SHIFT = HIGH_BYTE_BITS - UNIT_SHIFT;  // screen unit >> 5 = high byte
 const int PARENT_REACH = 16;  // screen units from a parent's last place to its fragment's first
 const int SCORE_WRAP = 100000;
-const int SAUCER_SPEED = 16;      // internal units a frame, either way across
+const int SAUCER_SPEED = 16;  // internal units a frame, either way across
+const double PI = 3.14159265358979323846;
+const int AIM_SLACK = 2;           // direction units the small saucer's coarse aim may be off
+const int AIM_DIVISOR = 64;        // the small saucer aims by the distance over this
+const int FINE_AIM_SCORE = 35000;  // from this score the small saucer's error is smaller
+const int FINE_AIM_MASK = 7;
+const int FINE_AIM_SIGN = 0x80;
+const int FINE_AIM_SPAN = 8;
+
+// The direction from the small saucer to the ship as its aim takes it: the distance (the
+// shortest way round the edges in the later revision) over 64, less half the saucer's
+// velocity, through an arctangent.
+int SmallSaucerAim(int toShipX, int toShipY, int saucerVx, int saucerVy, bool shortestWay) {
+    if (shortestWay) {
+        toShipX = WrapDelta(toShipX, 0, FIELD_X);
+        toShipY = WrapDelta(toShipY, 0, FIELD_Y);
+    }
+    const int dx = toShipX / AIM_DIVISOR - saucerVx / 2;
+    const int dy = toShipY / AIM_DIVISOR - saucerVy / 2;
+    const double turn = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
+    return static_cast<int>(std::lround(turn * DIRECTIONS / (2.0 * PI)));
+}
+
+// The small saucer's error from its call: below 35 000 points as a velocity's random part;
+// from then on the low 3 bits with bit 7 as the sign, plus one.
+int RandomAimError(int value, int score) {
+    if (score < FINE_AIM_SCORE) {
+        return RandomPart(value);
+    }
+    const int part = value & FINE_AIM_MASK;
+    return ((value & FINE_AIM_SIGN) != 0 ? part - FINE_AIM_SPAN : part) + 1;
+}
 const int WAVE_DELAY = 128;       // frames from the last asteroid gone to the next wave drawn
 const int EXPLOSION_FRAMES = 37;  // an asteroid's explosion is drawn this long, its slot kept
 const int CROSSING_REACH = 4;     // screen units: tracks this close may take each other's sightings
@@ -934,17 +966,37 @@ void PilotModel::updateLock(const GameStatus& status) {
     if (!useLock || !lock.locked()) {
         return;
     }
-    // A large saucer's shot flies in the direction its call drew, from the saucer's velocity.
-    int direction = 0, saucerVy = 0;
-    if (saucerPresent && !saucerSmall && lock.saucerShotNow(direction, saucerVy)) {
+    // A large saucer's shot flies in the direction its call drew, from the saucer's velocity;
+    // a small one's aims at the ship, off by what its call drew.
+    int value = 0, saucerVy = 0;
+    if (saucerPresent && lock.saucerShotNow(value, saucerVy)) {
         const int saucerVx = saucerX.velocity() > 0 ? SAUCER_SPEED : -SAUCER_SPEED;
-        const ShotStart start = FireFrom(0, 0, saucerVx, saucerVy, direction);
+        int low = 0, high = 0;
+        if (saucerSmall) {
+            const int aim =
+                SmallSaucerAim(ship.x - saucerX.position(frame), ship.y - saucerY.position(frame),
+                               saucerVx, saucerVy, lock.smallFiresAtOnce() != 0);
+            // The game's arctangent is a coarse table: the direction is known to a few units.
+            low = aim + RandomAimError(value, static_cast<int>(status.score % SCORE_WRAP)) -
+                  AIM_SLACK;
+            high = low + 2 * AIM_SLACK;
+        } else {
+            low = high = value;
+        }
         for (EnemyShot& e : enemyShots) {
-            if (e.firstFrame == frame) {
-                e.vxLow = e.vxHigh = start.vx;
-                e.vyLow = e.vyHigh = start.vy;
-                e.exact = true;
+            if (e.firstFrame != frame) {
+                continue;
             }
+            e.vxLow = e.vyLow = SHOT_SPEED_LIMIT;
+            e.vxHigh = e.vyHigh = -SHOT_SPEED_LIMIT;
+            for (int d = low; d <= high; ++d) {
+                const ShotStart start = FireFrom(0, 0, saucerVx, saucerVy, d & (DIRECTIONS - 1));
+                e.vxLow = std::min(e.vxLow, start.vx);
+                e.vxHigh = std::max(e.vxHigh, start.vx);
+                e.vyLow = std::min(e.vyLow, start.vy);
+                e.vyHigh = std::max(e.vyHigh, start.vy);
+            }
+            e.exact = true;
         }
     }
     for (RockTrack& r : rocks) {

@@ -29,6 +29,7 @@ const int HYPERSPACE_FRAMES = 48;  // from the jump to the ship's return
 const int LANDING_WATCH = 30;      // frames after its return the landing must stay clear
 const int LANDING_MARGIN = 100;    // internal units beyond a rock's reach
 const int CHASE_LEAD = 32;
+const int SAFE_COAST = 60;       // frames a course after a thrust must stay clear
 const int FORESIGHT_ROUNDS = 3;  // large, medium, small
 // Frames a lock must have held before its word is taken for fragments still to be made: a
 // wrong lock, soon dropped, would send shots after rocks that never come.
@@ -883,6 +884,14 @@ PlanChoice Planner::decide(const PilotModel& model) {
             keysOut = static_cast<std::uint8_t>(chase);
         } else if (weights.homeRadius > 0) {
             keysOut = HomeKeys(ship, weights);
+        }
+    }
+    // Thrust that is not an escape must leave a course that coasts clear: a shot or a rock
+    // that would pass the ship at rest may meet it on its way.
+    if (!escaping && (keysOut & keys::THRUST) != 0) {
+        const std::uint8_t plan[1] = {keysOut};
+        if (ShipHitFrame(layout, ship, committed.thrustParity, plan, 1, SAFE_COAST) != NO_HIT) {
+            keysOut &= static_cast<std::uint8_t>(~keys::THRUST);
         }
     }
 
