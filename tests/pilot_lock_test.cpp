@@ -40,6 +40,8 @@ struct LockRun {
     std::vector<std::pair<int, int>> dropsAndRelocks;
     int frames = 0;
     int score = 0;
+    int entriesForeseen = 0;  // saucer entries the saucer's clock foresaw
+    int entriesMissed = 0;    // entries it did not, or foresaw wrongly
 };
 
 // The pilot plays a game; `change(game, lock)` runs after each host step, before the frame is
@@ -95,12 +97,15 @@ LockRun Play(std::uint64_t seed, int frames, int knowRandom, const Change& chang
         ++run.frames;
     }
     run.drops = player.model().lock.drops();
+    run.entriesForeseen = player.model().saucerClock.checked;
+    run.entriesMissed = player.model().saucerClock.missed;
     run.score = static_cast<int>(game.host().record.score);
     return run;
 }
 
 TEST(PilotLock, FoundWithinTheFirstWaveAndHeldOverWholeGames) {
     int drops = 0;
+    int foreseen = 0, missed = 0;
     for (const std::uint64_t seed : {1, 2, 3, 4, 5, 6}) {
         const LockRun run = Play(seed, 18000, 1, nullptr);
         std::printf(
@@ -116,7 +121,13 @@ TEST(PilotLock, FoundWithinTheFirstWaveAndHeldOverWholeGames) {
         EXPECT_EQ(run.onTrack, run.locked) << "seed " << seed;
         EXPECT_GT(run.locked, run.frames * 85 / 100) << "seed " << seed;
         drops += run.drops;
+        foreseen += run.entriesForeseen;
+        missed += run.entriesMissed;
     }
+    // The saucer's clock runs from the lock's frame counter: the first saucer of a game,
+    // which shows it, is not foreseen, and now and then a count is off by a step.
+    std::printf("saucer entries foreseen %d, missed %d\n", foreseen, missed);
+    EXPECT_GE(foreseen, 4 * missed);
     // A drop comes from a pass the screen leaves open (rocks of one picture on one spot),
     // and the lock is found again at the next split or wave: a few a game.
     EXPECT_LE(drops, 3 * 6);

@@ -99,6 +99,24 @@ HyperspaceDraw GeneratorLock::jumpAhead(int passes, const int* calls) const {
     return NextHyperspace(h.g);
 }
 
+bool GeneratorLock::saucerEntryAhead(int passes, const int* calls, int reload, int score,
+                                     SaucerEntryDraw& out) const {
+    if (!locked_) {
+        return false;
+    }
+    // The entry is the saucer's step of its pass, after that pass's idle call before it and
+    // before the pass's fragments.
+    Guess h = guesses_.front();
+    for (int k = 1; k <= passes; ++k) {
+        blindPass(h);
+        if (k < passes) {
+            h.g.skip(calls[k]);
+        }
+    }
+    out = NextSaucerEntry(h.g, reload, score);
+    return true;
+}
+
 bool GeneratorLock::fragmentsAhead(int passes, const int* calls, int before, int parentVx,
                                    int parentVy, FragmentDraw out[2]) const {
     if (!locked_) {

@@ -79,6 +79,8 @@ public:
     bool saucerShotNow(int& value, int& saucerVy) const;
     // The small saucer fires as it enters (the later program revision, which also aims the
     // shortest way round the edges): 1, 0, or -1 while no small saucer has told.
+    // The frame counter & 127 in the pass last taken in; -1 while not known.
+    int counter() const { return locked_ ? guesses_.front().counter : -1; }
     int smallFiresAtOnce() const { return locked_ ? guesses_.front().smallAtOnce : -1; }
     // A jump whose key acts `passes` passes from now (1: the next pass), with `calls[k]` more
     // calls made in the k-th pass from now (the fragments foreseen); valid while locked.
@@ -86,6 +88,10 @@ public:
     // The two fragments of a split `passes` passes from now (1: the next pass), with
     // `calls[k]` calls of other fragments made in the k-th pass from now (k < passes) and
     // `before` in the split's own pass before it; false without the lock.
+    // The saucer that enters `passes` passes from now, with `calls[k]` calls of fragments in
+    // the k-th pass from now before it; `reload` is the value after its entry's drop.
+    bool saucerEntryAhead(int passes, const int* calls, int reload, int score,
+                          SaucerEntryDraw& out) const;
     bool fragmentsAhead(int passes, const int* calls, int before, int parentVx, int parentVy,
                         FragmentDraw out[2]) const;
     // Why the last lock was dropped; empty while none was.

@@ -59,9 +59,13 @@ int RandomAimError(int value, int score) {
     const int part = value & FINE_AIM_MASK;
     return ((value & FINE_AIM_SIGN) != 0 ? part - FINE_AIM_SPAN : part) + 1;
 }
-const int WAVE_DELAY = 128;       // frames from the last asteroid gone to the next wave drawn
-const int EXPLOSION_FRAMES = 37;  // an asteroid's explosion is drawn this long, its slot kept
-const int CROSSING_REACH = 4;     // screen units: tracks this close may take each other's sightings
+const int WAVE_DELAY = 128;  // frames from the last asteroid gone to the next wave drawn
+const int EXPLOSION_FRAMES = 37;
+const int SAUCER_STEP_MASK = 3;
+// The frames from the saucer's last intact sighting to the pass its explosion frees the slot.
+const int SAUCER_EXPLOSION_FRAMES =
+    36;                        // an asteroid's explosion is drawn this long, its slot kept
+const int CROSSING_REACH = 4;  // screen units: tracks this close may take each other's sightings
 const int UNREACHABLE_COST = 1 << 16;  // added to the distance of a pairing a fit rules out
 
 // The two long ship vectors' difference for the 17 pictures of a quarter turn, as drawn in
@@ -340,6 +344,9 @@ void PilotModel::reset() {
     previousFrame_ = 0;
     previousShipPresent_ = false;
     lock.reset();
+    saucerClock.reset();
+    countBefore_ = 0;
+    saucerFreeFrame_ = -1;
     born_.clear();
     vanished_.clear();
     previousRockCount_ = 0;
@@ -389,6 +396,8 @@ void PilotModel::update(const GameStatus& status) {
     updateShip(status);
     addFiredShots();
     previousRockCount_ = static_cast<int>(rocks.size());
+    countBefore_ = asteroidCount();
+    waveThisFrame_ = hyperspaceThisFrame_ = false;
     saucerBefore_ = saucerPresent;
     saucerSyBefore_ = saucerPresent ? saucerY.position(previousFrame_) >> UNIT_SHIFT : 0;
     enemyShotsBefore_ = static_cast<int>(enemyShots.size());
@@ -396,6 +405,7 @@ void PilotModel::update(const GameStatus& status) {
     updateShots(status);
     updateSaucer(status);
     updateLock(status);
+    updateSaucerClock();
     if (!vanished_.empty()) {
         lastExplosionFrame_ = frame + EXPLOSION_FRAMES - 1;
     }
@@ -416,6 +426,7 @@ void PilotModel::update(const GameStatus& status) {
     livesBefore_[1] = livesBefore_[0];
     livesBefore_[0] = lives;
     lives = static_cast<int>(status.lives);
+    score = static_cast<int>(status.score % SCORE_WRAP);
 }
 
 void PilotModel::updateShip(const GameStatus& status) {
@@ -935,6 +946,8 @@ void PilotModel::updateLock(const GameStatus& status) {
     // The ship left without a hit (a hit takes an icon in the frame it is drawn last).
     f.hyperspace = shipBefore && !shipPresent && livesBefore_[0] >= livesBefore_[1] &&
                    lives >= livesBefore_[0];
+    waveThisFrame_ = f.wave;
+    hyperspaceThisFrame_ = f.hyperspace;
     f.saucerEntered = saucerPresent && !saucerBefore_;
     f.saucerStayed = saucerPresent && saucerBefore_;
     f.saucerVanished = !saucerPresent && saucerBefore_;
@@ -1006,6 +1019,42 @@ void PilotModel::updateLock(const GameStatus& status) {
             r.velocityFromLock = true;
         }
     }
+}
+
+void PilotModel::updateSaucerClock() {
+    const int counter = lock.counter();
+    if (counter < 0 || frame - previousFrame_ != 1) {
+        saucerClock.countKnown = false;
+        saucerClock.hitKnown = false;
+        return;
+    }
+    SaucerPass p;
+    p.step = (counter & SAUCER_STEP_MASK) == 0;
+    const bool hit = lives < livesBefore_[0];
+    p.shipAlive = previousShipPresent_ && (shipPresent || hit) && !hyperspaceThisFrame_;
+    p.entered = saucerPresent && !saucerBefore_;
+    p.slotUsed = saucerBefore_ || (saucerFreeFrame_ >= 0 && frame <= saucerFreeFrame_);
+    p.count = countBefore_;
+    p.waveBefore = waveThisFrame_;
+    p.asteroidHit = !vanished_.empty();
+    if (saucerBefore_ && !saucerPresent) {
+        // Gone past the edge it was heading for, or shot: its explosion keeps the slot.
+        const int next = saucerLastX_ + saucerVx_;
+        if (next < 0 || next >= FIELD_X) {
+            p.slotFreed = true;
+        } else {
+            saucerFreeFrame_ = frame + SAUCER_EXPLOSION_FRAMES;
+        }
+    }
+    if (saucerFreeFrame_ == frame) {
+        p.slotFreed = true;
+        saucerFreeFrame_ = -1;
+    }
+    if (saucerPresent) {
+        saucerLastX_ = saucerX.position(frame);
+        saucerVx_ = saucerX.velocity() > 0 ? SAUCER_SPEED : -SAUCER_SPEED;
+    }
+    saucerClock.pass(p);
 }
 
 int PilotModel::asteroidCount() const {

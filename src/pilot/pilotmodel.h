@@ -9,6 +9,7 @@
 
 #include "pilotlock.h"
 #include "pilotpredict.h"
+#include "pilotsaucer.h"
 
 class GameStatus;
 
@@ -150,6 +151,7 @@ public:
     GeneratorLock lock;   // the game's random generator, as far as the screen tells it
     bool useLock = true;  // take the generator's word for fragments and waves
     int lives = 0;        // reserve-ship icons in the last frame
+    int score = 0;        // the game's score in the last frame, below 100 000
     // The first frame with no asteroid left, explosions included (the wave timer starts in
     // it); -1 while asteroids are about.
     int rocksGoneFrame = -1;
@@ -157,6 +159,7 @@ public:
     // The next wave as the locked generator will build it, each rock where and when it is
     // first drawn; empty without a lock or while a saucer may hold the wave back.
     std::vector<RockState> comingWave;
+    SaucerClock saucerClock;  // when the next saucer enters
 
 private:
     void updateShip(const GameStatus& status);
@@ -167,6 +170,7 @@ private:
     void addFiredShots();
     void updateLock(const GameStatus& status);
     void predictWave();
+    void updateSaucerClock();
 
     KeyRecord keys_[256];
     DirectionSet hypotheses_[MAX_DELAY + 1];  // direction bytes, per delay hypothesis
@@ -192,6 +196,12 @@ private:
     int saucerSyBefore_ = 0;
     int enemyShotsBefore_ = 0;
     bool enemyShotBorn_ = false;
+    int countBefore_ = 0;       // asteroids in the frame before
+    int saucerFreeFrame_ = -1;  // the pass the shot saucer's explosion frees its slot
+    int saucerLastX_ = 0;       // internal units, in the last frame drawn intact
+    int saucerVx_ = 0;
+    bool waveThisFrame_ = false;
+    bool hyperspaceThisFrame_ = false;
 };
 
 }  // namespace pilot

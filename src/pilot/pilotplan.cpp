@@ -29,8 +29,12 @@ const int HYPERSPACE_FRAMES = 48;  // from the jump to the ship's return
 const int LANDING_WATCH = 30;      // frames after its return the landing must stay clear
 const int LANDING_MARGIN = 100;    // internal units beyond a rock's reach
 const int CHASE_LEAD = 32;
-const int SAFE_COAST = 60;       // frames a course after a thrust must stay clear
-const int FORESIGHT_ROUNDS = 3;  // large, medium, small
+const int SAUCER_SPEED = 16;  // internal units a frame, either way across
+const int HIGH_BYTE_SHIFT = 8;
+const int SAUCER_LOW_MIDDLE = 16;  // the middle of the Y low byte's bits the slot keeps
+const int STEERING_PERIOD = 128;   // the saucer steers when the frame counter & 127 = 0
+const int SAFE_COAST = 60;         // frames a course after a thrust must stay clear
+const int FORESIGHT_ROUNDS = 3;    // large, medium, small
 // Frames a lock must have held before its word is taken for fragments still to be made: a
 // wrong lock, soon dropped, would send shots after rocks that never come.
 const int FORESIGHT_TRUST = 120;
@@ -538,6 +542,33 @@ PlanChoice Planner::decide(const PilotModel& model) {
             }
         }
     }
+    // With the lock and the saucer's clock, the next saucer: the frame it enters, its side,
+    // its height and its size.
+    int entryFrame = -1;
+    SaucerEntryDraw entry;
+    if (weights.knowRandom != 0 && model.lock.locked() && !committed.saucer.present &&
+        now - model.lock.lockedSince() >= FORESIGHT_TRUST) {
+        const int toEntry = model.saucerClock.framesToEntry(
+            model.lock.counter(), model.asteroidCount(), HORIZON - (first - now));
+        if (toEntry > 0 && now + toEntry >= first) {
+            int calls[PilotModel::MAX_DELAY + HORIZON + 2] = {};
+            for (int f = now + 1; f < first && f - now - 1 <= PilotModel::MAX_DELAY; ++f) {
+                calls[f - now] = fragmentCalls[f - now - 1];
+            }
+            for (int t = 1; t <= PROJECTION; ++t) {
+                for (int k = 0; k < splitsAt[t].count; ++k) {
+                    if (committed.rocks[splitsAt[t].rocks[k]].size > SIZE_SMALL) {
+                        calls[first - 1 + t - now] += 2 * FRAGMENT_CALLS;
+                    }
+                }
+            }
+            const int reload =
+                std::max(model.saucerClock.reload - SAUCER_RELOAD_STEP, SAUCER_RELOAD_MIN);
+            if (model.lock.saucerEntryAhead(toEntry, calls, reload, model.score, entry)) {
+                entryFrame = now + toEntry;
+            }
+        }
+    }
     for (int i = 0; i < committed.rockCount; ++i) {
         choice.claimed += static_cast<int>((claimed >> i) & 1);
     }
@@ -581,6 +612,49 @@ PlanChoice Planner::decide(const PilotModel& model) {
             present = present && b.x >= 0 && b.x < FIELD_X;
         }
     }
+    const bool saucerSmall = entryFrame >= 0 ? entry.small : committed.saucer.small;
+    if (entryFrame >= 0) {
+        // Drawn first after its first move from its edge; its height is known but for the
+        // slot's old low bits, and it flies level until its first steering step.
+        layout.saucerValue = entry.small ? HIT_SMALL_SAUCER : HIT_LARGE_SAUCER;
+        layout.saucerBonus = entry.small ? BONUS_SMALL_SAUCER : BONUS_LARGE_SAUCER;
+        const int vx = entry.left ? SAUCER_SPEED : -SAUCER_SPEED;
+        int x = (entry.left ? 0 : FIELD_X - 1) + vx;
+        const int y = (entry.yHigh << HIGH_BYTE_SHIFT) | entry.yLowTop | SAUCER_LOW_MIDDLE;
+        const int counter = model.lock.counter();
+        bool level = true;
+        for (int i = 0; i < HORIZON; ++i) {
+            const int f = layout.base + i;
+            layout.saucer[i] = false;
+            layout.sx[i] = x;
+            layout.sy[i] = y;
+            if (f < entryFrame) {
+                continue;
+            }
+            level = level && (f == entryFrame || (counter + f - now) % STEERING_PERIOD != 0);
+            layout.saucer[i] = level && x >= 0 && x < FIELD_X;
+            x += vx;
+        }
+        // A shot in flight that meets it takes it.
+        for (const ShotState& shot : committed.shots) {
+            if (!shot.used) {
+                continue;
+            }
+            Body b = shot.body;
+            for (int t = 1; t <= shot.framesLeft && t < HORIZON; ++t) {
+                b = Advance(b, 1);
+                if (layout.saucer[t] &&
+                    Hits(b.x, b.y, layout.sx[t], layout.sy[t], layout.saucerValue)) {
+                    saucerClaimed = true;
+                    layout.saucerClaimFrame = layout.base + t;
+                    break;
+                }
+            }
+        }
+        if (saucerClaimed) {
+            std::fill(layout.saucer, layout.saucer + HORIZON, false);
+        }
+    }
 
     {
         ShipState coast = committed.ship;
@@ -615,7 +689,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
     auto costOf = [&](const ShotResult& r) {
         int cost = r.hitFrame - now + (r.hitFrame - r.fireFrame) * weights.flightPercent / 100;
         if (r.target == -1) {
-            cost -= committed.saucer.small ? weights.saucerSmall : weights.saucerLarge;
+            cost -= saucerSmall ? weights.saucerSmall : weights.saucerLarge;
         } else {
             cost -= weights.sizeBonus[committed.rocks[r.target].size];
             if (r.target == threatRock && r.hitFrame <= choice.threatFrame) {
@@ -638,10 +712,9 @@ PlanChoice Planner::decide(const PilotModel& model) {
     // cost even with it need not be followed any further.
     const int threatBonus = std::max(weights.threat, 0);
     int maxBonus = 0;
-    if (committed.saucer.present && !saucerClaimed) {
-        maxBonus = std::max(maxBonus,
-                            (committed.saucer.small ? weights.saucerSmall : weights.saucerLarge) +
-                                (threatRock == HIT_BY_SAUCER ? threatBonus : 0));
+    if ((committed.saucer.present || entryFrame >= 0) && !saucerClaimed) {
+        maxBonus = std::max(maxBonus, (saucerSmall ? weights.saucerSmall : weights.saucerLarge) +
+                                          (threatRock == HIT_BY_SAUCER ? threatBonus : 0));
     }
     for (int r = 0; r < committed.rockCount; ++r) {
         maxBonus = std::max(maxBonus, weights.sizeBonus[committed.rocks[r].size] +
