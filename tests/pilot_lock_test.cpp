@@ -40,9 +40,20 @@ struct LockRun {
     std::vector<std::pair<int, int>> dropsAndRelocks;
     int frames = 0;
     int score = 0;
-    int entriesForeseen = 0;  // saucer entries the saucer's clock foresaw
-    int entriesMissed = 0;    // entries it did not, or foresaw wrongly
+    int entriesForeseen = 0;      // saucer entries the saucer's clock foresaw
+    int entriesMissed = 0;        // entries it did not, or foresaw wrongly
+    int saucerShots = 0;          // shots the host's saucer fired while the pilot was locked
+    int saucerShotsForeseen = 0;  // of them, shots the lock had foreseen for that pass
 };
+
+int SaucerShotsInFlight(const host::HostGame& host) {
+    int n = 0;
+    for (const host::HostShot& s : host.objects.saucerShots) {
+        n += s.used ? 1 : 0;
+    }
+    return n;
+}
+const int SHOT_LOOKAHEAD = 60;
 
 // The pilot plays a game; `change(game, lock)` runs after each host step, before the frame is
 // read, with the lock as the pilot's last turn left it.
@@ -57,6 +68,8 @@ LockRun Play(std::uint64_t seed, int frames, int knowRandom, const Change& chang
     KeysPacket keys;
     pilot::Generator before;
     bool lockedBefore = false;
+    int foreseenShot = -1;  // the frame of the saucer's next shot, as the lock foresaw it
+    int shotsBefore = 0;
     while (game.playing() && game.frame() < frames) {
         GameStatus& status = game.step();
         if (change) {
@@ -76,9 +89,21 @@ LockRun Play(std::uint64_t seed, int frames, int knowRandom, const Change& chang
             ++run.frames;
             continue;
         }
+        const int shotsNow = SaucerShotsInFlight(game.host());
+        const bool shotFired = shotsNow > shotsBefore;
+        shotsBefore = shotsNow;
         player.MakeTurn(status, keys);
         game.answer(keys.keys);
         const pilot::GeneratorLock& lock = player.model().lock;
+        // A saucer shot of this pass: foreseen on the turn before?
+        if (lock.locked() && shotFired) {
+            ++run.saucerShots;
+            run.saucerShotsForeseen += foreseenShot == player.model().frame ? 1 : 0;
+        }
+        const int noCalls[SHOT_LOOKAHEAD + 1] = {};
+        int value = 0, vy = 0;
+        const int k = lock.nextSaucerShot(SHOT_LOOKAHEAD, noCalls, value, vy);
+        foreseenShot = k > 0 ? player.model().frame + k : -1;
         if (run.firstWaveFrame < 0 && !player.model().rocks.empty()) {
             run.firstWaveFrame = game.frame();
         }
@@ -106,6 +131,7 @@ LockRun Play(std::uint64_t seed, int frames, int knowRandom, const Change& chang
 TEST(PilotLock, FoundWithinTheFirstWaveAndHeldOverWholeGames) {
     int drops = 0;
     int foreseen = 0, missed = 0;
+    int shots = 0, shotsForeseen = 0;
     for (const std::uint64_t seed : {1, 2, 3, 4, 5, 6}) {
         const LockRun run = Play(seed, 18000, 1, nullptr);
         std::printf(
@@ -123,11 +149,17 @@ TEST(PilotLock, FoundWithinTheFirstWaveAndHeldOverWholeGames) {
         drops += run.drops;
         foreseen += run.entriesForeseen;
         missed += run.entriesMissed;
+        shots += run.saucerShots;
+        shotsForeseen += run.saucerShotsForeseen;
     }
     // The saucer's clock runs from the lock's frame counter: the first saucer of a game,
     // which shows it, is not foreseen, and now and then a count is off by a step.
     std::printf("saucer entries foreseen %d, missed %d\n", foreseen, missed);
     EXPECT_GE(foreseen, 4 * missed);
+    // Each saucer shot in the pass the lock foresaw it in (its steps and its shot countdown);
+    // a few come where the lock was only just found again.
+    std::printf("saucer shots %d, foreseen %d\n", shots, shotsForeseen);
+    EXPECT_GE(shotsForeseen * 10, shots * 9);
     // A drop comes from a pass the screen leaves open (rocks of one picture on one spot),
     // and the lock is found again at the next split or wave: a few a game.
     EXPECT_LE(drops, 3 * 6);

@@ -117,6 +117,24 @@ bool GeneratorLock::saucerEntryAhead(int passes, const int* calls, int reload, i
     return true;
 }
 
+int GeneratorLock::nextSaucerShot(int passes, const int* calls, int& value, int& saucerVy) const {
+    if (!locked_ || !guesses_.front().saucer || guesses_.front().counter < 0) {
+        return -1;
+    }
+    Guess h = guesses_.front();
+    for (int k = 1; k <= passes; ++k) {
+        h.shotValue = -1;
+        blindPass(h);
+        if (h.shotValue >= 0) {
+            value = h.shotValue;
+            saucerVy = h.saucerVy;
+            return k;
+        }
+        h.g.skip(calls[k]);
+    }
+    return -1;
+}
+
 bool GeneratorLock::fragmentsAhead(int passes, const int* calls, int before, int parentVx,
                                    int parentVy, FragmentDraw out[2]) const {
     if (!locked_) {

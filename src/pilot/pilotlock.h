@@ -92,6 +92,10 @@ public:
     // the k-th pass from now before it; `reload` is the value after its entry's drop.
     bool saucerEntryAhead(int passes, const int* calls, int reload, int score,
                           SaucerEntryDraw& out) const;
+    // The saucer's next shot within `passes` passes (with `calls[k]` calls of fragments in the
+    // k-th pass from now): the passes to it, the value its call draws and the saucer's
+    // vertical speed then; -1 without one, the lock or a saucer.
+    int nextSaucerShot(int passes, const int* calls, int& value, int& saucerVy) const;
     bool fragmentsAhead(int passes, const int* calls, int before, int parentVx, int parentVy,
                         FragmentDraw out[2]) const;
     // Why the last lock was dropped; empty while none was.

@@ -28,38 +28,8 @@ const int HIGH_OF_SCREEN_SHIFT = HIGH_BYTE_BITS - UNIT_SHIFT;  // screen unit >>
 const int PARENT_REACH = 16;  // screen units from a parent's last place to its fragment's first
 const int SCORE_WRAP = 100000;
 const int SAUCER_SPEED = 16;  // internal units a frame, either way across
-const double PI = 3.14159265358979323846;
-const int AIM_SLACK = 2;           // direction units the small saucer's coarse aim may be off
-const int AIM_DIVISOR = 64;        // the small saucer aims by the distance over this
-const int FINE_AIM_SCORE = 35000;  // from this score the small saucer's error is smaller
-const int FINE_AIM_MASK = 7;
-const int FINE_AIM_SIGN = 0x80;
-const int FINE_AIM_SPAN = 8;
-
-// The direction from the small saucer to the ship as its aim takes it: the distance (the
-// shortest way round the edges in the later revision) over 64, less half the saucer's
-// velocity, through an arctangent.
-int SmallSaucerAim(int toShipX, int toShipY, int saucerVx, int saucerVy, bool shortestWay) {
-    if (shortestWay) {
-        toShipX = WrapDelta(toShipX, 0, FIELD_X);
-        toShipY = WrapDelta(toShipY, 0, FIELD_Y);
-    }
-    const int dx = toShipX / AIM_DIVISOR - saucerVx / 2;
-    const int dy = toShipY / AIM_DIVISOR - saucerVy / 2;
-    const double turn = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
-    return static_cast<int>(std::lround(turn * DIRECTIONS / (2.0 * PI)));
-}
-
-// The small saucer's error from its call: below 35 000 points as a velocity's random part;
-// from then on the low 3 bits with bit 7 as the sign, plus one.
-int RandomAimError(int value, int score) {
-    if (score < FINE_AIM_SCORE) {
-        return RandomPart(value);
-    }
-    const int part = value & FINE_AIM_MASK;
-    return ((value & FINE_AIM_SIGN) != 0 ? part - FINE_AIM_SPAN : part) + 1;
-}
-const int WAVE_DELAY = 128;  // frames from the last asteroid gone to the next wave drawn
+const int AIM_SLACK = 2;      // direction units the small saucer's coarse aim may be off
+const int WAVE_DELAY = 128;   // frames from the last asteroid gone to the next wave drawn
 const int EXPLOSION_FRAMES = 37;
 const int SAUCER_STEP_MASK = 3;
 // The frames from the saucer's last intact sighting to the pass its explosion frees the slot.

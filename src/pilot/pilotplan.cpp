@@ -77,7 +77,8 @@ struct Layout {
     int enemyCount = 0;
     int ex[HORIZON][ENEMY_SHOT_SLOTS];
     int ey[HORIZON][ENEMY_SHOT_SLOTS];
-    int enemyLast[ENEMY_SHOT_SLOTS];  // last frame the shot flies
+    int enemyLast[ENEMY_SHOT_SLOTS];   // last frame the shot flies
+    int enemyFirst[ENEMY_SHOT_SLOTS];  // first frame it flies (a shot still to be fired)
 };
 
 // Marks the cells from `low` to `high` (internal units, clipped to the field: the hit test
@@ -237,7 +238,7 @@ int ShipHitFrame(const Layout& layout, ShipState ship, int thrustParity, const s
             return f;
         }
         for (int e = 0; e < layout.enemyCount; ++e) {
-            if (f <= layout.enemyLast[e] &&
+            if (f <= layout.enemyLast[e] && f >= layout.enemyFirst[e] &&
                 Hits(layout.ex[i][e], layout.ey[i][e], ship.x, ship.y, HIT_SHIP)) {
                 return f;
             }
@@ -546,22 +547,26 @@ PlanChoice Planner::decide(const PilotModel& model) {
     // its height and its size.
     int entryFrame = -1;
     SaucerEntryDraw entry;
-    if (weights.knowRandom != 0 && model.lock.locked() && !committed.saucer.present &&
-        now - model.lock.lockedSince() >= FORESIGHT_TRUST) {
+    const bool foresight = weights.knowRandom != 0 && model.lock.locked() &&
+                           now - model.lock.lockedSince() >= FORESIGHT_TRUST;
+    // The fragments' calls the shots in flight will make, by passes from now.
+    int calls[PilotModel::MAX_DELAY + HORIZON + 2] = {};
+    if (foresight) {
+        for (int f = now + 1; f < first && f - now - 1 <= PilotModel::MAX_DELAY; ++f) {
+            calls[f - now] = fragmentCalls[f - now - 1];
+        }
+        for (int t = 1; t <= PROJECTION; ++t) {
+            for (int k = 0; k < splitsAt[t].count; ++k) {
+                if (committed.rocks[splitsAt[t].rocks[k]].size > SIZE_SMALL) {
+                    calls[first - 1 + t - now] += 2 * FRAGMENT_CALLS;
+                }
+            }
+        }
+    }
+    if (foresight && !committed.saucer.present) {
         const int toEntry = model.saucerClock.framesToEntry(
             model.lock.counter(), model.asteroidCount(), HORIZON - (first - now));
         if (toEntry > 0 && now + toEntry >= first) {
-            int calls[PilotModel::MAX_DELAY + HORIZON + 2] = {};
-            for (int f = now + 1; f < first && f - now - 1 <= PilotModel::MAX_DELAY; ++f) {
-                calls[f - now] = fragmentCalls[f - now - 1];
-            }
-            for (int t = 1; t <= PROJECTION; ++t) {
-                for (int k = 0; k < splitsAt[t].count; ++k) {
-                    if (committed.rocks[splitsAt[t].rocks[k]].size > SIZE_SMALL) {
-                        calls[first - 1 + t - now] += 2 * FRAGMENT_CALLS;
-                    }
-                }
-            }
             const int reload =
                 std::max(model.saucerClock.reload - SAUCER_RELOAD_STEP, SAUCER_RELOAD_MIN);
             if (model.lock.saucerEntryAhead(toEntry, calls, reload, model.score, entry)) {
@@ -675,11 +680,52 @@ PlanChoice Planner::decide(const PilotModel& model) {
         }
         const int j = layout.enemyCount++;
         layout.enemyLast[j] = layout.base + e.framesLeft;
+        layout.enemyFirst[j] = layout.base;
         Body b = e.body;
         for (int i = 0; i < HORIZON; ++i) {
             layout.ex[i][j] = b.x;
             layout.ey[i][j] = b.y;
             b = Advance(b, 1);
+        }
+    }
+
+    // The small saucer's next shot, aimed at where the ship will be coasting when it fires:
+    // a threat before it shows.
+    if (foresight && committed.saucer.present && committed.saucer.small &&
+        layout.enemyCount < ENEMY_SHOT_SLOTS) {
+        int value = 0, saucerVy = 0;
+        const int passes =
+            model.lock.nextSaucerShot(HORIZON - 1 - (first - now), calls, value, saucerVy);
+        const int born = now + passes;
+        const int i0 = born - layout.base;  // its first move, in the pass it is fired
+        if (passes > 0 && i0 >= 1 && i0 < HORIZON && layout.saucer[i0 - 1]) {
+            const ShipState& aimed = layout.ship[i0 - 1];
+            const int sx = layout.sx[i0 - 1];
+            const int sy = layout.sy[i0 - 1];
+            const int svx = committed.saucer.body.vx;
+            const int direction = SmallSaucerAim(aimed.x - sx, aimed.y - sy, svx, saucerVy,
+                                                 model.lock.smallFiresAtOnce() != 0) +
+                                  RandomAimError(value, model.score);
+            const ShotStart start = FireFrom(sx, sy, svx, saucerVy, direction & (DIRECTIONS - 1));
+            const int j = layout.enemyCount++;
+            layout.enemyFirst[j] = born;
+            layout.enemyLast[j] = born + SHOT_LIFE_MIN - 1;
+            Body b{start.x, start.y, start.vx, start.vy};
+            for (int i = 0; i < HORIZON; ++i) {
+                if (i >= i0) {
+                    b = Advance(b, 1);
+                }
+                layout.ex[i][j] = b.x;
+                layout.ey[i][j] = b.y;
+            }
+            if (choice.threatFrame < 0) {
+                const int hit = ShipHitFrame(layout, committed.ship, committed.thrustParity,
+                                             nullptr, 0, std::min(HORIZON - 1, PROJECTION));
+                if (hit != NO_HIT) {
+                    choice.threatFrame = hit;
+                    threatRock = HIT_BY_ENEMY_SHOT;
+                }
+            }
         }
     }
 

@@ -107,4 +107,11 @@ struct HyperspaceDraw {
 };
 HyperspaceDraw NextHyperspace(Generator& g);
 
+// The small saucer's aim at the ship (`toShip` the distance, internal units), before its
+// error: the distance (the shortest way round the edges in the later revision) over 64, less
+// half the saucer's velocity, through an arctangent; and the error its call draws at
+// `score`.
+int SmallSaucerAim(int toShipX, int toShipY, int saucerVx, int saucerVy, bool shortestWay);
+int RandomAimError(int value, int score);
+
 }  // namespace pilot
