@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 
 namespace pilot {
@@ -28,8 +27,8 @@ const int COSINE_ONE = 127;        // the sine table's unit
 const int HYPERSPACE_FRAMES = 48;  // from the jump to the ship's return
 const int LANDING_WATCH = 30;      // frames after its return the landing must stay clear
 const int LANDING_MARGIN = 100;    // internal units beyond a rock's reach
-const int CHASE_LEAD = 32;
-const int SAUCER_SPEED = 16;  // internal units a frame, either way across
+const int CHASE_LEAD = 32;         // frames ahead a rock out of reach is chased to
+const int SAUCER_SPEED = 16;       // internal units a frame, either way across
 const int HIGH_BYTE_SHIFT = 8;
 const int SAUCER_LOW_MIDDLE = 16;  // the middle of the Y low byte's bits the slot keeps
 const int STEERING_PERIOD = 128;   // the saucer steers when the frame counter & 127 = 0
@@ -39,8 +38,7 @@ const int FORESIGHT_ROUNDS = 3;    // large, medium, small
 // wrong lock, soon dropped, would send shots after rocks that never come.
 const int FORESIGHT_TRUST = 120;
 const int FORESEEN_ID = -100;         // ids of fragments still to be made count down from here
-const int FRAGMENT_OFFSET_MASK = 31;  // a fragment's offset: its velocity's low bits, doubled //
-                                      // frames ahead a rock out of reach is chased to
+const int FRAGMENT_OFFSET_MASK = 31;  // a fragment's offset: its velocity's low bits, doubled
 // The field cut into columns and rows of this many internal units for the rocks' reach: a
 // shot is tested only against the rocks whose hit box covers its column and its row.
 const int CELL_SHIFT = 8;
@@ -48,6 +46,12 @@ const int CELL_COLUMNS = FIELD_X >> CELL_SHIFT;
 const int CELL_ROWS = FIELD_Y >> CELL_SHIFT;
 const int MARK_CHUNK = 8;  // frames marked at a time, as the shots reach them
 static_assert(MAX_ROCKS <= 64, "the cells hold a bit per rock in 64 bits");
+
+// The rocks hit in one frame, in the order of the collisions.
+struct Splits {
+    int count = 0;
+    int rocks[StepEvents::MAX_HITS];
+};
 
 struct Layout {
     int base = 0;  // frame of index 0
@@ -252,6 +256,20 @@ int TurnBetween(int from, int to) {
     return ((to - from + DIRECTIONS / 2) & (DIRECTIONS - 1)) - DIRECTIONS / 2;
 }
 
+// The direction byte nearest to the way from (0, 0) to (dx, dy).
+int DirectionTowards(int dx, int dy) {
+    int best = 0;
+    long bestDot = LONG_MIN;
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        const long dot = static_cast<long>(Cosine(d)) * dx + static_cast<long>(Sine(d)) * dy;
+        if (dot > bestDot) {
+            bestDot = dot;
+            best = d;
+        }
+    }
+    return best;
+}
+
 // Keys that bring the ship's velocity towards one that carries it, coasting, to (`goalX`,
 // `goalY`): the wanted velocity (8.8) is the distance in internal units, about what friction
 // takes away before the ship stops, and at most `speed`. It thrusts only along its nose; once
@@ -275,16 +293,7 @@ std::uint8_t SteerKeys(const ShipState& ship, int goalX, int goalY, int radius, 
     if (std::abs(ex) < HOME_SLACK && std::abs(ey) < HOME_SLACK) {
         return waitKeys();
     }
-    int bestDirection = 0;
-    long bestDot = LONG_MIN;
-    for (int d = 0; d < DIRECTIONS; ++d) {
-        const long dot = static_cast<long>(Cosine(d)) * ex + static_cast<long>(Sine(d)) * ey;
-        if (dot > bestDot) {
-            bestDot = dot;
-            bestDirection = d;
-        }
-    }
-    const int diff = TurnBetween(ship.direction, bestDirection);
+    const int diff = TurnBetween(ship.direction, DirectionTowards(ex, ey));
     if (std::abs(diff) <= HOME_AIM) {
         return keys::THRUST;
     }
@@ -296,22 +305,8 @@ std::uint8_t HomeKeys(const ShipState& ship, const PlanWeights& w) {
     return SteerKeys(ship, w.homeX, w.homeY, w.homeRadius, w.homeSpeed, w.waitDirection);
 }
 
-// The direction byte nearest to the way from (0, 0) to (dx, dy).
-int DirectionTowards(int dx, int dy) {
-    int best = 0;
-    long bestDot = LONG_MIN;
-    for (int d = 0; d < DIRECTIONS; ++d) {
-        const long dot = static_cast<long>(Cosine(d)) * dx + static_cast<long>(Sine(d)) * dy;
-        if (dot > bestDot) {
-            bestDot = dot;
-            best = d;
-        }
-    }
-    return best;
-}
-
-// Rocks on the field that no shot can reach yet (mostly the last of a wave, far off and
-// drifting along with the ship's distance): the ship makes its way towards the nearest of
+// Rocks on the field that no shot can reach yet (mostly the last of a wave, drifting far
+// off at about the same distance from the ship): the ship makes its way towards the nearest of
 // them, where it will be in `CHASE_LEAD` frames, its nose on it, so that it comes into the
 // shots' reach. -1 keys where there is none to chase.
 int ChaseKeys(const Layout& layout, const ShipState& ship, int bornBy, const PlanWeights& w) {
@@ -371,7 +366,6 @@ bool JumpMayBeTaken(const PilotModel& model, const World& committed, int first,
 // With the lock, the fragments of every rock a shot in flight splits are known before they
 // are made: they join the targets from the frame they are first drawn, so the next shots are
 // on their way while the first is still flying.
-template <typename Splits>
 void ForeseeFragments(const PilotModel& model, World& committed, int first,
                       const int* fragmentCalls, const Splits* splitsAt,
                       std::uint64_t& foreseenFrom) {
@@ -471,10 +465,6 @@ PlanChoice Planner::decide(const PilotModel& model) {
     static Layout layout;
     int threatRock = HIT_BY_NOTHING;
     // The rocks the shots in flight (and the saucer's) hit, by frame, in the order they split.
-    struct Splits {
-        int count = 0;
-        int rocks[StepEvents::MAX_HITS];
-    };
     Splits splitsAt[PROJECTION + 1];
     auto project = [&]() {
         World projection = committed;
