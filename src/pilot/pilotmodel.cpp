@@ -27,14 +27,13 @@ const int LOW_BYTE_MASK = 0xFF;
 const int HIGH_OF_SCREEN_SHIFT = HIGH_BYTE_BITS - UNIT_SHIFT;  // screen unit >> 5 = high byte
 const int PARENT_REACH = 16;  // screen units from a parent's last place to its fragment's first
 const int SCORE_WRAP = 100000;
-const int SAUCER_SPEED = 16;  // internal units a frame, either way across
-const int AIM_SLACK = 2;      // direction units the small saucer's coarse aim may be off
-const int WAVE_DELAY = 128;   // frames from the last asteroid gone to the next wave drawn
-const int EXPLOSION_FRAMES = 37;
-const int SAUCER_STEP_MASK = 3;
+const int SAUCER_SPEED = 16;      // internal units a frame, either way across
+const int AIM_SLACK = 2;          // direction units the small saucer's coarse aim may be off
+const int WAVE_DELAY = 128;       // frames from the last asteroid gone to the next wave drawn
+const int EXPLOSION_FRAMES = 37;  // an asteroid's explosion is drawn this long, its slot kept
+const int SAUCER_STEP_MASK = 3;   // a saucer step when the frame counter & 3 = 0
 // The frames from the saucer's last intact sighting to the pass its explosion frees the slot.
-const int SAUCER_EXPLOSION_FRAMES =
-    36;                        // an asteroid's explosion is drawn this long, its slot kept
+const int SAUCER_EXPLOSION_FRAMES = 36;
 const int CROSSING_REACH = 4;  // screen units: tracks this close may take each other's sightings
 const int UNREACHABLE_COST = 1 << 16;  // added to the distance of a pairing a fit rules out
 
