@@ -99,21 +99,26 @@ HyperspaceDraw GeneratorLock::jumpAhead(int passes, const int* calls) const {
     return NextHyperspace(h.g);
 }
 
+// The generator `passes` passes from now, after that pass's saucer step and `last` of its
+// fragments' calls: each pass makes the idle call of the one before, the saucer's step, then
+// `calls[k]` for its fragments.
+Generator GeneratorLock::ahead(int passes, const int* calls, int last) const {
+    Guess h = guesses_.front();
+    for (int k = 1; k <= passes; ++k) {
+        blindPass(h);
+        h.g.skip(k < passes ? calls[k] : last);
+    }
+    return h.g;
+}
+
 bool GeneratorLock::saucerEntryAhead(int passes, const int* calls, int reload, int score,
                                      SaucerEntryDraw& out) const {
     if (!locked_) {
         return false;
     }
-    // The entry is the saucer's step of its pass, after that pass's idle call before it and
-    // before the pass's fragments.
-    Guess h = guesses_.front();
-    for (int k = 1; k <= passes; ++k) {
-        blindPass(h);
-        if (k < passes) {
-            h.g.skip(calls[k]);
-        }
-    }
-    out = NextSaucerEntry(h.g, reload, score);
+    // The entry is the saucer's step of its pass, before the pass's fragments.
+    Generator g = ahead(passes, calls, 0);
+    out = NextSaucerEntry(g, reload, score);
     return true;
 }
 
@@ -140,14 +145,9 @@ bool GeneratorLock::fragmentsAhead(int passes, const int* calls, int before, int
     if (!locked_) {
         return false;
     }
-    // Each pass: the idle call of the one before, the saucer's step, then the fragments.
-    Guess h = guesses_.front();
-    for (int k = 1; k <= passes; ++k) {
-        blindPass(h);
-        h.g.skip(k < passes ? calls[k] : before);
-    }
-    out[0] = NextFragment(h.g, parentVx, parentVy);
-    out[1] = NextFragment(h.g, parentVx, parentVy);
+    Generator g = ahead(passes, calls, before);
+    out[0] = NextFragment(g, parentVx, parentVy);
+    out[1] = NextFragment(g, parentVx, parentVy);
     return true;
 }
 

@@ -128,6 +128,7 @@ private:
     void passOn(Guess h, const LockFrame& f, int passes, std::vector<Guess>& next,
                 const char*& why) const;
     void blindPass(Guess& h) const;
+    Generator ahead(int passes, const int* calls, int last) const;
     void nextPasses(Guess& h, const LockFrame& f, int passes) const;
     void saucerPass(Guess h, const LockFrame& f, std::vector<Guess>& out) const;
     // Calls of an intact saucer's step: steering and the shot, as bits.

@@ -363,6 +363,14 @@ bool JumpMayBeTaken(const PilotModel& model, const World& committed, int first,
     return true;
 }
 
+// The fragments' calls of the passes before `first` (the keys sent act there already) into
+// `calls`, indexed by passes from `now`.
+void CallsBeforeFirst(int now, int first, const int* fragmentCalls, int* calls) {
+    for (int f = now + 1; f < first && f - now - 1 <= PilotModel::MAX_DELAY; ++f) {
+        calls[f - now] = fragmentCalls[f - now - 1];
+    }
+}
+
 // With the lock, the fragments of every rock a shot in flight splits are known before they
 // are made: they join the targets from the frame they are first drawn, so the next shots are
 // on their way while the first is still flying.
@@ -372,9 +380,7 @@ void ForeseeFragments(const PilotModel& model, World& committed, int first,
     const int now = model.frame;
     const int parents = committed.rockCount;
     int calls[PilotModel::MAX_DELAY + PROJECTION + 2] = {};  // by passes from now
-    for (int f = now + 1; f < first && f - now - 1 <= PilotModel::MAX_DELAY; ++f) {
-        calls[f - now] = fragmentCalls[f - now - 1];
-    }
+    CallsBeforeFirst(now, first, fragmentCalls, calls);
     int foreseen = 0;
     int waveRocks = 0;
     int waveDrawn = 0;
@@ -542,9 +548,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
     // The fragments' calls the shots in flight will make, by passes from now.
     int calls[PilotModel::MAX_DELAY + HORIZON + 2] = {};
     if (foresight) {
-        for (int f = now + 1; f < first && f - now - 1 <= PilotModel::MAX_DELAY; ++f) {
-            calls[f - now] = fragmentCalls[f - now - 1];
-        }
+        CallsBeforeFirst(now, first, fragmentCalls, calls);
         for (int t = 1; t <= PROJECTION; ++t) {
             for (int k = 0; k < splitsAt[t].count; ++k) {
                 if (committed.rocks[splitsAt[t].rocks[k]].size > SIZE_SMALL) {
