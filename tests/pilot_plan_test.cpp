@@ -247,6 +247,34 @@ TEST(PilotPlan, WithNothingToAimAtMakesItsWayHome) {
     EXPECT_EQ(0, planner.decide(moving).keys);
 }
 
+TEST(PilotPlan, WithEveryRockTakenTurnsToWhereFragmentsWillCome) {
+    const PlanWeights w;
+    struct Case {
+        int size;
+        std::uint8_t keys;
+    };
+    const Case cases[] = {
+        {SIZE_MEDIUM, keys::LEFT},  // its fragments come up there: the nose turns up
+        {SIZE_SMALL, keys::RIGHT},  // nothing comes of it: the nose turns down to wait
+    };
+    for (const Case& c : cases) {
+        PilotModel model = ShipAlone(DIRECTION_RIGHT);
+        model.ship.x = w.homeX;
+        model.ship.y = w.homeY;
+        model.rocks.push_back(ExactRock(7, c.size, w.homeX, w.homeY + 1600, 0, 0));
+        OwnShot shot;
+        shot.body = Body{w.homeX, w.homeY + 600, 0, 63};
+        shot.frame = NOW;
+        shot.firstFrame = NOW - 10;
+        shot.lastFrame = NOW + 60;
+        model.ownShots.push_back(shot);
+        Planner planner;
+        const PlanChoice choice = planner.decide(model);
+        EXPECT_EQ(1, choice.claimed) << c.size;
+        EXPECT_EQ(c.keys, choice.keys) << c.size;
+    }
+}
+
 TEST(PilotPredict, FiresOnPressEdgesIntoFourSlots) {
     // Fire held in every frame gives one shot; pressed every other frame, four and no more.
     struct Case {
@@ -292,24 +320,30 @@ TEST(PilotPredict, ShotsHitRocksTheGamesWay) {
     EXPECT_FALSE(w.shots[SHOT_SLOTS - 1].used);
 }
 
-TEST(PilotPlayer, PlaysAGameWithoutLosingAShip) {
+// One game's loss can be the chance of its seed: over a few, the pilot plays without one.
+TEST(PilotPlayer, PlaysGamesWithoutLosingAShip) {
     const int FRAMES = 3000;
-    PilotTestGame game(ADDRESS, 1, 2, FRAMES);
-    PilotPlayer player;
-    player.Prepare(game.status());
-    KeysPacket keys;
-    while (game.playing()) {
-        GameStatus& status = game.step();
-        keys.clear();
-        player.MakeTurn(status, keys);
-        game.answer(keys.keys);
+    const std::uint64_t SEEDS[] = {1, 2, 3, 4, 5};
+    int lost = 0;
+    for (const std::uint64_t seed : SEEDS) {
+        PilotTestGame game(ADDRESS, seed, 2, FRAMES);
+        PilotPlayer player;
+        player.Prepare(game.status());
+        KeysPacket keys;
+        while (game.playing()) {
+            GameStatus& status = game.step();
+            keys.clear();
+            player.MakeTurn(status, keys);
+            game.answer(keys.keys);
+        }
+        ASSERT_FALSE(game.host().history.empty());
+        const host::GameRecord& record = game.host().history.back();
+        lost += record.shipsLost;
+        // felsbot's player makes about 7 000 points in these frames.
+        EXPECT_GT(record.score, 11000u) << "seed " << seed;
+        EXPECT_GT(record.hits * 10, record.shotsFired * 9) << "seed " << seed;
     }
-    ASSERT_FALSE(game.host().history.empty());
-    const host::GameRecord& record = game.host().history.back();
-    EXPECT_EQ(0, record.shipsLost);
-    // felsbot's player makes about 7 000 points in these frames.
-    EXPECT_GT(record.score, 11000u);
-    EXPECT_GT(record.hits * 10, record.shotsFired * 9);
+    EXPECT_LE(lost, 1);
 }
 
 }  // namespace

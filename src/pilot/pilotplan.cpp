@@ -28,7 +28,10 @@ const int HYPERSPACE_FRAMES = 48;  // from the jump to the ship's return
 const int LANDING_WATCH = 30;      // frames after its return the landing must stay clear
 const int LANDING_MARGIN = 100;    // internal units beyond a rock's reach
 const int CHASE_LEAD = 32;         // frames ahead a rock out of reach is chased to
-const int SAUCER_SPEED = 16;       // internal units a frame, either way across
+// Internal units from the nearest rock about to split beyond which the ship closes in on it;
+// nearer, it only turns its nose there.
+const int FRAGMENT_WAIT_RADIUS = 3000;
+const int SAUCER_SPEED = 16;  // internal units a frame, either way across
 const int HIGH_BYTE_SHIFT = 8;
 const int SAUCER_LOW_MIDDLE = 16;  // the middle of the Y low byte's bits the slot keeps
 const int STEERING_PERIOD = 128;   // the saucer steers when the frame counter & 127 = 0
@@ -305,33 +308,57 @@ std::uint8_t HomeKeys(const ShipState& ship, const PlanWeights& w) {
     return SteerKeys(ship, w.homeX, w.homeY, w.homeRadius, w.homeSpeed, w.waitDirection);
 }
 
-// Rocks on the field that no shot can reach yet (mostly the last of a wave, drifting far
-// off at about the same distance from the ship): the ship makes its way towards the nearest of
-// them, where it will be in `CHASE_LEAD` frames, its nose on it, so that it comes into the
-// shots' reach. -1 keys where there is none to chase.
-int ChaseKeys(const Layout& layout, const ShipState& ship, int bornBy, const PlanWeights& w) {
-    const int lead = std::min(CHASE_LEAD, HORIZON - 1);
+// The nearest rock that `wanted` accepts, as it will be `lead` frames on (clipped to the
+// layout's frames); false where there is none.
+template <typename Wanted>
+bool NearestRock(const Layout& layout, const ShipState& ship, int lead, Wanted wanted, int& gx,
+                 int& gy) {
     long nearest = LONG_MAX;
-    int gx = 0, gy = 0;
     for (int r = 0; r < layout.count; ++r) {
-        if (!layout.usable[r] || layout.born[r] > bornBy) {
+        if (!wanted(r)) {
             continue;
         }
-        const int dx = WrapDelta(layout.x[lead][r], ship.x, FIELD_X);
-        const int dy = WrapDelta(layout.y[lead][r], ship.y, FIELD_Y);
+        const int at = std::max(0, std::min(lead, HORIZON - 1));
+        const int dx = WrapDelta(layout.x[at][r], ship.x, FIELD_X);
+        const int dy = WrapDelta(layout.y[at][r], ship.y, FIELD_Y);
         const long d2 = static_cast<long>(dx) * dx + static_cast<long>(dy) * dy;
         if (d2 < nearest) {
             nearest = d2;
-            gx = layout.x[lead][r];
-            gy = layout.y[lead][r];
+            gx = layout.x[at][r];
+            gy = layout.y[at][r];
         }
     }
-    if (nearest == LONG_MAX) {
-        return -1;
+    return nearest != LONG_MAX;
+}
+
+// Rocks on the field that no shot can reach yet (mostly the last of a wave, drifting far
+// off at about the same distance from the ship): the ship makes its way towards the nearest of
+// them, where it will be in `CHASE_LEAD` frames, its nose on it, so that it comes into the
+// shots' reach. With every rock taken by a shot in flight, the next targets are the fragments
+// of those that split: the nose turns to the nearest of them while the shots fly, and the ship
+// closes in only from farther off. -1 keys where there is neither.
+int ChaseKeys(const Layout& layout, const ShipState& ship, int bornBy, const PlanWeights& w) {
+    int gx = 0, gy = 0;
+    int radius = w.chaseRadius;
+    const bool outOfReach = NearestRock(
+        layout, ship, CHASE_LEAD,
+        [&layout, bornBy](int r) { return layout.usable[r] && layout.born[r] <= bornBy; }, gx, gy);
+    if (!outOfReach) {
+        const bool splitting = NearestRock(
+            layout, ship, CHASE_LEAD,
+            [&layout](int r) {
+                return !layout.usable[r] && layout.claimFrame[r] != NO_HIT &&
+                       layout.value[r] > RockHitValue(SIZE_SMALL);
+            },
+            gx, gy);
+        if (!splitting) {
+            return -1;
+        }
+        radius = std::max(radius, FRAGMENT_WAIT_RADIUS);
     }
     const int toward =
         DirectionTowards(WrapDelta(gx, ship.x, FIELD_X), WrapDelta(gy, ship.y, FIELD_Y));
-    return SteerKeys(ship, gx, gy, w.chaseRadius, w.chaseSpeed, toward);
+    return SteerKeys(ship, gx, gy, radius, w.chaseSpeed, toward);
 }
 
 // Without the lock any jump is a chance. With it the landing is known: a jump that fails its
@@ -1010,8 +1037,11 @@ PlanChoice Planner::decide(const PilotModel& model) {
 
     // The last resort: the ship is hit in `first` unless it leaves.
     if (choice.threatFrame >= 0 && choice.threatFrame <= first && !escaping) {
+        // A shot that meets the threat in the very frame it reaches the ship comes too late
+        // where the rock's position is a unit off, and a rock that splits there leaves its
+        // fragments on the ship.
         const bool savedByShot =
-            fires && choice.hitFrame <= choice.threatFrame &&
+            fires && choice.hitFrame < choice.threatFrame &&
             ((choice.targetId == TARGET_SAUCER && threatRock == HIT_BY_SAUCER) ||
              (threatRock >= 0 && choice.targetId == committed.rocks[threatRock].id));
         if (!savedByShot && JumpMayBeTaken(model, committed, first, fragmentCalls, weights)) {
