@@ -313,12 +313,12 @@ std::uint8_t HomeKeys(const ShipState& ship, const PlanWeights& w) {
 template <typename Wanted>
 bool NearestRock(const Layout& layout, const ShipState& ship, int lead, Wanted wanted, int& gx,
                  int& gy) {
+    const int at = std::max(0, std::min(lead, HORIZON - 1));
     long nearest = LONG_MAX;
     for (int r = 0; r < layout.count; ++r) {
         if (!wanted(r)) {
             continue;
         }
-        const int at = std::max(0, std::min(lead, HORIZON - 1));
         const int dx = WrapDelta(layout.x[at][r], ship.x, FIELD_X);
         const int dy = WrapDelta(layout.y[at][r], ship.y, FIELD_Y);
         const long d2 = static_cast<long>(dx) * dx + static_cast<long>(dy) * dy;
