@@ -174,7 +174,8 @@ TEST(PilotModel, AsteroidsPredictedSixtyFramesAheadMatchTheRecording) {
 }
 
 // With the answers shown 1, 2 or 3 frames late the model finds the delay, the ship's exact
-// direction byte and every own shot where the host has it.
+// direction byte and every own shot where the host has it; and a shot that hits late in its
+// flight is not taken for one that expired (which would shorten every later shot's life).
 TEST(PilotModel, FindsTheDelayTheDirectionAndItsOwnShots) {
     for (const int delay : {1, 2, 3}) {
         PilotTestGame game(ADDRESS, 5, delay, 1500);
@@ -208,6 +209,7 @@ TEST(PilotModel, FindsTheDelayTheDirectionAndItsOwnShots) {
         }
         EXPECT_GT(shotsSeen, 500) << delay;
         EXPECT_EQ(shotsSeen, shotsExact) << delay;
+        EXPECT_GE(player.model().shotLifeMin, pilot::SHOT_LIFE_MIN) << delay;
     }
 }
 

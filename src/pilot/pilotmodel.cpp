@@ -731,6 +731,12 @@ void PilotModel::updateShots(const GameStatus& status) {
         }
         return best;
     };
+    // A shot that goes while something else goes too may have hit it: its age is no life.
+    // Taken as one, a late hit would cut every later shot's life short for the whole game.
+    const bool somethingHit =
+        !vanished_.empty() ||
+        status.explosionCount > static_cast<std::uint32_t>(previousExplosions_) ||
+        (saucerPresent && !status.saucer.IsPresent());
     std::vector<OwnShot> kept;
     for (OwnShot s : ownShots) {
         const Body now = Advance(s.body, frame - s.frame);
@@ -741,7 +747,7 @@ void PilotModel::updateShots(const GameStatus& status) {
         }
         if (dot < 0) {
             const int drawn = frame - s.firstFrame;
-            if (drawn >= EXPIRY_AGE && frame - s.frame == 1) {
+            if (drawn >= EXPIRY_AGE && frame - s.frame == 1 && !somethingHit) {
                 shotLifeMin = std::min(shotLifeMin, drawn);
                 shotLifeMax = std::max(shotLifeMax, drawn);
             }
