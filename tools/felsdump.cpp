@@ -15,6 +15,9 @@
 
 #include "framedump.h"
 #include "picture.h"
+#include "pilotdraw.h"
+#include "pilotreplay.h"
+#include "pilotsettings.h"
 #include "recording.h"
 #include "replay.h"
 #include "viewserver.h"
@@ -33,7 +36,9 @@ struct Options {
     std::string sheet;  // contact sheet of every `every`-th chosen frame
     long every = 1;
     bool overlay = false;
-    long servePort = 0;  // browser replay of the file; 0: none
+    bool pilot = false;    // felspilot's player over the frames, its view drawn and told
+    std::string settings;  // its settings file
+    long servePort = 0;    // browser replay of the file; 0: none
     std::string viewAddress = "127.0.0.1";
     bool help = false;
 };
@@ -59,6 +64,9 @@ const char USAGE[] =
     "  --svg OUT      a picture of the first chosen frame as SVG\n"
     "  --png OUT      the same as PNG (1024 x 800)\n"
     "  --overlay      draw the decoder's objects and velocities over the picture\n"
+    "  --pilot        run felspilot's player over the frames and keys of the recording and\n"
+    "                 show its view of each frame: in words, in the pictures, in the replay\n"
+    "  --settings S   felspilot's settings file for that (as felspilot --settings S)\n"
     "  --sheet OUT    a PNG contact sheet of the chosen frames\n"
     "  --every K      the sheet shows every K-th of them (default 1)\n"
     "  --serve PORT   replay the recording in a browser: serves a page on PORT\n"
@@ -97,6 +105,14 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.mode = Mode::JSON;
         } else if (a == "--overlay") {
             o.overlay = true;
+        } else if (a == "--pilot") {
+            o.pilot = true;
+        } else if (a == "--settings") {
+            if (i + 1 >= argc) {
+                error = "option --settings needs a file";
+                return false;
+            }
+            o.settings = argv[++i];
         } else if (a == "--svg" || a == "--png" || a == "--sheet") {
             if (i + 1 >= argc) {
                 error = "option " + a + " needs a file";
@@ -152,6 +168,14 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "no file given";
         return false;
     }
+    if (!o.settings.empty() && !o.pilot) {
+        error = "option --settings is felspilot's: it needs --pilot";
+        return false;
+    }
+    if (o.pilot && o.mode != Mode::DECODED) {
+        error = "option --pilot goes with the default output, the pictures and --serve";
+        return false;
+    }
     if (o.to >= 0 && o.from > o.to) {
         error = "no frames from " + std::to_string(o.from) + " to " + std::to_string(o.to) +
                 ": --from is after --to";
@@ -166,6 +190,37 @@ bool writePictures(const Options& o, const std::vector<picture::Stroke>& strokes
            (o.png.empty() || picture::writePng(o.png, strokes, error));
 }
 
+// felspilot's player over the frames up to `last` (-1: all), with its progress and its
+// verdict on the keys on standard error. False with a message for bad settings.
+bool runPilot(const Options& o, const std::vector<host::Record>& records, long last,
+              dump::PilotRun& run, std::string& error) {
+    pilot::PlanWeights weights;
+    if (!o.settings.empty() && !pilot::ApplySettingsFile(weights, o.settings, error)) {
+        return false;
+    }
+    run = dump::RunPilot(records, weights, last, [](long done, long total) {
+        std::fprintf(stderr, "felsdump: felspilot's turns: %ld of %ld frames\n", done, total);
+    });
+    std::fprintf(stderr, "felsdump: %s\n", run.verdict().c_str());
+    return true;
+}
+
+// The pilot's view of one frame in a few lines of text.
+std::string pilotText(const dump::PilotFrame& f) {
+    if (!f.taken) {
+        return "  pilot: no turn of its own\n";
+    }
+    const pilot::PilotView& v = f.view;
+    std::string keys = dump::KeysInWords(f.keys);
+    if (f.recorded != dump::NO_ANSWER && f.recorded != f.keys) {
+        keys += " (recorded " + dump::KeysInWords(f.recorded) + ")";
+    }
+    return "  pilot: " + pilot::LockInWords(v) + ", calls counted " +
+           std::to_string(v.callsCounted) + "\n  pilot shots: " + pilot::ShotsInWords(v) +
+           "\n  pilot plan: " + pilot::PlanInWords(v) +
+           "\n  pilot threat: " + pilot::ThreatInWords(v) + "\n  pilot keys: " + keys + "\n";
+}
+
 volatile std::sig_atomic_t stopRequested = 0;
 
 void requestStop(int) {
@@ -175,7 +230,16 @@ void requestStop(int) {
 // Serves the replay until SIGINT or SIGTERM.
 int serve(const Options& o, const std::vector<host::Record>& records) {
     std::fprintf(stderr, "felsdump: decoding %s\n", o.file.c_str());
-    const dump::Replay replay(records, o.file);
+    dump::Replay replay(records, o.file);
+    if (o.pilot) {
+        dump::PilotRun run;
+        std::string error;
+        if (!runPilot(o, records, -1, run, error)) {
+            std::fprintf(stderr, "felsdump: %s\n", error.c_str());
+            return 2;
+        }
+        replay.setPilot(std::move(run));
+    }
     view::ViewServer server([&replay](const view::Params& params, view::EventSink& sink) {
         replay.stream(params, sink);
     });
@@ -237,6 +301,16 @@ int main(int argc, char** argv) {
                      options.file.c_str(), options.from, frames);
         return 1;
     }
+    dump::PilotRun pilotRun;
+    if (options.pilot && !runPilot(options, records, options.to, pilotRun, error)) {
+        std::fprintf(stderr, "felsdump: %s\n", error.c_str());
+        return 2;
+    }
+    const auto pilotFrame = [&pilotRun](long index) -> const dump::PilotFrame* {
+        return index < static_cast<long>(pilotRun.frames.size())
+                   ? &pilotRun.frames[static_cast<std::size_t>(index)]
+                   : nullptr;
+    };
     long index = -1;
     long chosen = 0;
     for (const host::Record& record : records) {
@@ -259,6 +333,10 @@ int main(int argc, char** argv) {
             std::vector<picture::Stroke> strokes = picture::drawFrame(packet);
             if (options.overlay) {
                 picture::addOverlay(decoder.status(), strokes);
+            }
+            const dump::PilotFrame* p = pilotFrame(index);
+            if (p != nullptr && p->taken) {
+                picture::addPilotView(p->view, strokes);
             }
             if (chosen == 0 && !writePictures(options, strokes, error)) {
                 std::fprintf(stderr, "felsdump: %s\n", error.c_str());
@@ -289,6 +367,9 @@ int main(int argc, char** argv) {
                 break;
             case Mode::DECODED:
                 text = dump::describeText(index, packet, decoder.status());
+                if (const dump::PilotFrame* p = pilotFrame(index)) {
+                    text += pilotText(*p);
+                }
                 break;
         }
         std::fputs(text.c_str(), stdout);

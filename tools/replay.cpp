@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "framedump.h"
+#include "pilotdraw.h"
 #include "viewmessage.h"
 
 namespace dump {
@@ -44,7 +45,46 @@ double speedParam(const view::Params& params) {
     return std::min(std::max(v, MIN_SPEED), MAX_SPEED);
 }
 
+// The pilot's figures beside the field: what it knows and means, in words.
+view::Json pilotFigures(const PilotFrame& f) {
+    if (!f.taken) {
+        return view::Json::array({view::Json::array(
+            {"plan", f.answered ? "not in play: no turn of its own" : "not asked for keys"})});
+    }
+    const pilot::PilotView& v = f.view;
+    long exact = 0;
+    for (const pilot::ViewRock& r : v.rocks) {
+        exact += r.exact ? 1 : 0;
+    }
+    const long rocks = static_cast<long>(v.rocks.size());
+    std::string wave = "not foreseen";
+    if (!v.wave.empty()) {
+        wave = std::to_string(v.wave.size()) + " asteroids in " +
+               std::to_string(v.wave.front().entryFrame - v.frame) + " frames";
+    }
+    std::string keys = KeysInWords(f.keys);
+    if (f.recorded != NO_ANSWER && f.recorded != f.keys) {
+        keys += " (recorded " + KeysInWords(f.recorded) + ")";
+    }
+    return view::Json::array(
+        {view::Json::array({"lock", pilot::LockInWords(v)}),
+         view::Json::array({"calls counted", v.callsCounted}),
+         view::Json::array({"rocks", std::to_string(exact) + " exact, " +
+                                         std::to_string(rocks - exact) + " being measured"}),
+         view::Json::array({"next wave", wave}),
+         view::Json::array({"shots", pilot::ShotsInWords(v)}),
+         view::Json::array({"plan", pilot::PlanInWords(v)}),
+         view::Json::array({"threat", pilot::ThreatInWords(v)}),
+         view::Json::array({"keys", keys})});
+}
+
 }  // namespace
+
+void Replay::setPilot(PilotRun run) {
+    pilot_ = true;
+    pilotVerdict_ = run.verdict();
+    pilotFrames_ = std::move(run.frames);
+}
 
 Replay::Replay(const std::vector<host::Record>& records, const std::string& file) : file_(file) {
     Decoder decoder;
@@ -72,7 +112,11 @@ std::string Replay::frameEvent(long index) const {
     const Frame& f = frames_.at(static_cast<std::size_t>(index));
     std::vector<picture::Stroke> strokes = picture::drawFrame(f.packet);
     picture::addOverlay(f.marks, strokes);
-    const view::Json fields = {
+    const bool pilotFrame = pilot_ && index < static_cast<long>(pilotFrames_.size());
+    if (pilotFrame && pilotFrames_[static_cast<std::size_t>(index)].taken) {
+        picture::addPilotView(pilotFrames_[static_cast<std::size_t>(index)].view, strokes);
+    }
+    view::Json fields = {
         {"frame", index},
         {"figures",
          view::Json::array(
@@ -80,11 +124,18 @@ std::string Replay::frameEvent(long index) const {
               view::Json::array({"state", f.state}), view::Json::array({"score", f.score}),
               view::Json::array({"ships", f.lives}), view::Json::array({"waves", f.waves}),
               view::Json::array({"objects", f.objects})})}};
+    if (pilotFrame) {
+        fields["pilot"] = pilotFigures(pilotFrames_[static_cast<std::size_t>(index)]);
+    }
     return view::frameEvent(strokes, fields);
 }
 
 void Replay::stream(const view::Params& params, view::EventSink& sink) const {
-    if (!sink.send(view::helloEvent({{"mode", "replay"}, {"file", file_}, {"frames", frames()}}))) {
+    view::Json hello = {{"mode", "replay"}, {"file", file_}, {"frames", frames()}};
+    if (pilot_) {
+        hello["pilot"] = pilotVerdict_;
+    }
+    if (!sink.send(view::helloEvent(hello))) {
         return;
     }
     if (frames_.empty()) {
