@@ -1,6 +1,7 @@
 // felsdump: shows what a recording of the host's link (or one raw frame datagram) holds,
 // frame by frame: the display list, or what the bot's decoder makes of it.
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -198,27 +199,30 @@ bool runPilot(const Options& o, const std::vector<host::Record>& records, long l
     if (!o.settings.empty() && !pilot::ApplySettingsFile(weights, o.settings, error)) {
         return false;
     }
+    // What the player says as it plays (a lock lost) goes with the progress, not among the
+    // frames on standard output.
+    std::fflush(stdout);
+    const int output = dup(STDOUT_FILENO);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
     run = dump::RunPilot(records, weights, last, [](long done, long total) {
         std::fprintf(stderr, "felsdump: felspilot's turns: %ld of %ld frames\n", done, total);
     });
+    std::fflush(stdout);
+    if (output >= 0) {
+        dup2(output, STDOUT_FILENO);
+        close(output);
+    }
     std::fprintf(stderr, "felsdump: %s\n", run.verdict().c_str());
     return true;
 }
 
-// The pilot's view of one frame in a few lines of text.
+// The pilot's view of one frame, a line a figure.
 std::string pilotText(const dump::PilotFrame& f) {
-    if (!f.taken) {
-        return "  pilot: no turn of its own\n";
+    std::string text;
+    for (const auto& [name, value] : dump::PilotFigures(f)) {
+        text += "  pilot " + name + ": " + value + "\n";
     }
-    const pilot::PilotView& v = f.view;
-    std::string keys = dump::KeysInWords(f.keys);
-    if (f.recorded != dump::NO_ANSWER && f.recorded != f.keys) {
-        keys += " (recorded " + dump::KeysInWords(f.recorded) + ")";
-    }
-    return "  pilot: " + pilot::LockInWords(v) + ", calls counted " +
-           std::to_string(v.callsCounted) + "\n  pilot shots: " + pilot::ShotsInWords(v) +
-           "\n  pilot plan: " + pilot::PlanInWords(v) +
-           "\n  pilot threat: " + pilot::ThreatInWords(v) + "\n  pilot keys: " + keys + "\n";
+    return text;
 }
 
 volatile std::sig_atomic_t stopRequested = 0;

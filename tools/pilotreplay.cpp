@@ -161,8 +161,8 @@ PilotRun RunPilot(const std::vector<host::Record>& records, const pilot::PlanWei
         PilotFrame& f = run.frames[static_cast<std::size_t>(index)];
         loop.take(packet, answers[static_cast<std::size_t>(index)], f);
         // The recording may end before the answer to its last frame came in.
-        const bool cutShort = index + 1 == static_cast<long>(answers.size()) &&
-                              f.recorded == NO_ANSWER;
+        const bool cutShort =
+            index + 1 == static_cast<long>(answers.size()) && f.recorded == NO_ANSWER;
         if (f.answered && !cutShort) {
             ++run.answered;
             if (f.recorded == NO_ANSWER) {
@@ -220,6 +220,36 @@ std::string PilotRun::verdict() const {
     return "felspilot's keys part from the recorded keys at frame " + n(firstParting) +
            " (recorded " + KeysInWords(f.recorded) + ", felspilot " + KeysInWords(f.keys) + "; " +
            n(differing) + " of " + n(compared) + " frames differ): " + why;
+}
+
+Figures PilotFigures(const PilotFrame& f) {
+    if (!f.taken) {
+        return {{"plan", f.answered ? "not in play: no turn of its own" : "not asked for keys"}};
+    }
+    const pilot::PilotView& v = f.view;
+    long exact = 0;
+    for (const pilot::ViewRock& r : v.rocks) {
+        exact += r.exact ? 1 : 0;
+    }
+    const long rocks = static_cast<long>(v.rocks.size());
+    std::string wave = "not foreseen";
+    if (!v.wave.empty()) {
+        wave = std::to_string(v.wave.size()) + " asteroids in " +
+               std::to_string(v.wave.front().entryFrame - v.frame) + " frames";
+    }
+    std::string keys = KeysInWords(f.keys);
+    if (f.recorded != NO_ANSWER && f.recorded != f.keys) {
+        keys += " (recorded " + KeysInWords(f.recorded) + ")";
+    }
+    return {{"lock", pilot::LockInWords(v)},
+            {"calls counted", std::to_string(v.callsCounted)},
+            {"rocks", std::to_string(exact) + " exact, " + std::to_string(rocks - exact) +
+                          " being measured"},
+            {"next wave", wave},
+            {"shots", pilot::ShotsInWords(v)},
+            {"plan", pilot::PlanInWords(v)},
+            {"threat", pilot::ThreatInWords(v)},
+            {"keys", keys}};
 }
 
 }  // namespace dump

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pilotplan.h"
@@ -49,5 +50,10 @@ PilotRun RunPilot(const std::vector<host::Record>& records, const pilot::PlanWei
 
 // A key datagram's byte in words: "fire+left", "none", "start".
 std::string KeysInWords(int keys);
+
+// The pilot's view of a frame in words, as [name, value] pairs: the lock, the calls counted,
+// the rocks, the next wave, the shots, the plan, the threat and the keys.
+using Figures = std::vector<std::pair<std::string, std::string>>;
+Figures PilotFigures(const PilotFrame& frame);
 
 }  // namespace dump

@@ -45,37 +45,13 @@ double speedParam(const view::Params& params) {
     return std::min(std::max(v, MIN_SPEED), MAX_SPEED);
 }
 
-// The pilot's figures beside the field: what it knows and means, in words.
+// The pilot's figures beside the field, as the page lists them.
 view::Json pilotFigures(const PilotFrame& f) {
-    if (!f.taken) {
-        return view::Json::array({view::Json::array(
-            {"plan", f.answered ? "not in play: no turn of its own" : "not asked for keys"})});
+    view::Json list = view::Json::array();
+    for (const auto& [name, value] : PilotFigures(f)) {
+        list.push_back(view::Json::array({name, value}));
     }
-    const pilot::PilotView& v = f.view;
-    long exact = 0;
-    for (const pilot::ViewRock& r : v.rocks) {
-        exact += r.exact ? 1 : 0;
-    }
-    const long rocks = static_cast<long>(v.rocks.size());
-    std::string wave = "not foreseen";
-    if (!v.wave.empty()) {
-        wave = std::to_string(v.wave.size()) + " asteroids in " +
-               std::to_string(v.wave.front().entryFrame - v.frame) + " frames";
-    }
-    std::string keys = KeysInWords(f.keys);
-    if (f.recorded != NO_ANSWER && f.recorded != f.keys) {
-        keys += " (recorded " + KeysInWords(f.recorded) + ")";
-    }
-    return view::Json::array(
-        {view::Json::array({"lock", pilot::LockInWords(v)}),
-         view::Json::array({"calls counted", v.callsCounted}),
-         view::Json::array({"rocks", std::to_string(exact) + " exact, " +
-                                         std::to_string(rocks - exact) + " being measured"}),
-         view::Json::array({"next wave", wave}),
-         view::Json::array({"shots", pilot::ShotsInWords(v)}),
-         view::Json::array({"plan", pilot::PlanInWords(v)}),
-         view::Json::array({"threat", pilot::ThreatInWords(v)}),
-         view::Json::array({"keys", keys})});
+    return list;
 }
 
 }  // namespace

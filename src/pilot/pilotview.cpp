@@ -188,9 +188,12 @@ std::string PlanInWords(const PilotView& v) {
     std::string text;
     if (v.plan.any) {
         const ViewPlan& p = v.plan;
-        text = p.firesNow ? "fires now at " + TargetName(p.targetId)
-                          : Turn(p.turnFrames, p.turnSign) + ", then fires at " +
-                                TargetName(p.targetId) + Format(" in frame %ld", p.fireFrame);
+        text =
+            p.firesNow ? "fires now at " + TargetName(p.targetId)
+            : p.turnFrames == 0
+                ? "aims at " + TargetName(p.targetId) + Format(", fires in frame %ld", p.fireFrame)
+                : Turn(p.turnFrames, p.turnSign) + " onto " + TargetName(p.targetId) +
+                      Format(", fires in frame %ld", p.fireFrame);
         text += Format(", hit in frame %ld", p.hitFrame);
     } else if (v.errand == Errand::HOME) {
         text = Format("waits at home (%ld, %ld)", v.goalX, v.goalY);
