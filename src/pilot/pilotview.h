@@ -50,7 +50,7 @@ struct ViewPlan {
     int hitFrame = -1;
     int hitX = 0, hitY = 0;
     int turnFrames = 0;
-    int turnSign = 0;  // +1 left, -1 right
+    int turnSign = 0;         // +1 left, -1 right
     bool targetSeen = false;  // as ViewShot's
     int targetX = 0, targetY = 0;
 };
