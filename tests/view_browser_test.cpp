@@ -1,6 +1,7 @@
 // The browser view in a real browser: headless chromium loads the page of a lockstep game
 // and of a replay, and its screenshots are lit where the decoder puts the ship and the
-// asteroids of the frame shown. Skipped when chromium is not installed.
+// asteroids of the frame shown, and where felspilot's view puts its planned shot and its
+// claims while that view is switched on. Skipped when chromium is not installed.
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "displaylist.h"
 #include "framedump.h"
 #include "http_client.h"
+#include "pilot_recording.h"
+#include "pilotreplay.h"
 #include "png_pixels.h"
 #include "recording.h"
 #include "strokes.h"
@@ -264,6 +268,126 @@ TEST(ViewInBrowser, AReplayOpensAtTheFrameAskedFor) {
     EXPECT_LT(lightAround(image, 100, 400, 20).white, LIT);
     EXPECT_LT(lightAround(image, 490, 400, 20).white, LIT);
     expectDarkAwayFromObjects(image, s);
+    dump.signal("TERM");
+    EXPECT_EQ(dump.wait(std::chrono::seconds(10)), 0);
+}
+
+// A pixel in the pilot's ink within `half` units of the field point (x, y).
+bool inkAround(const testpng::Image& image, float x, float y, int half, picture::PilotInk ink) {
+    const picture::InkColour c = picture::pilotInkColour(ink);
+    const int cx = static_cast<int>(std::lround(x));
+    const int cy = FIELD_TOP - static_cast<int>(std::lround(y));
+    for (int py = std::max(cy - half, 0); py <= std::min(cy + half, picture::FIELD_HEIGHT - 1);
+         ++py) {
+        for (int px = std::max(cx - half, 0); px <= std::min(cx + half, picture::FIELD_WIDTH - 1);
+             ++px) {
+            if (image.inks(px, py, c.red, c.green, c.blue, LIT)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+struct ScreenPoint {
+    float x = 0, y = 0;
+};
+ScreenPoint onScreen(int x, int y) {
+    return ScreenPoint{static_cast<float>(x) / 8, static_cast<float>(y) / 8 + 128};
+}
+
+TEST(ViewInBrowser, FelspilotsViewOverAReplayWithItsSwitch) {
+    SKIP_WITHOUT_CHROMIUM();
+    const std::string path = ::testing::TempDir() + "view_browser_pilot.rec";
+    std::string log;
+    ASSERT_TRUE(
+        testhost::recordPilotGame(FELSHOST_BINARY, FELSPILOT_BINARY, "127.0.6.22", 300, path, log))
+        << log;
+    std::vector<host::Record> records;
+    std::string error;
+    ASSERT_TRUE(host::readRecording(path, records, error)) << error;
+    const dump::PilotRun run = dump::RunPilot(records, pilot::PlanWeights(), -1, nullptr);
+
+    // A frame with a planned shot whose path crosses open field (its middle far from every
+    // object on the screen) and a shot in flight whose claimed rock is on the screen.
+    dump::Decoder decoder;
+    long chosen = -1;
+    ScreenPoint middle, target;
+    float targetReach = 0;
+    long index = -1;
+    for (const host::Record& r : records) {
+        if (r.type != host::Record::FRAME) {
+            continue;
+        }
+        ++index;
+        FramePacket packet;
+        std::memcpy(&packet, r.bytes.data(), sizeof packet);
+        decoder.decode(packet);
+        const dump::PilotFrame& f = run.frames[static_cast<std::size_t>(index)];
+        const pilot::ViewPlan& p = f.view.plan;
+        if (!f.taken || !p.any) {
+            continue;
+        }
+        const ScreenPoint ship = onScreen(f.view.shipX, f.view.shipY);
+        const ScreenPoint hit = onScreen(p.hitX, p.hitY);
+        const ScreenPoint m{(ship.x + hit.x) / 2, (ship.y + hit.y) / 2};
+        const bool acrossNoEdge =
+            pilot::WrapDelta(p.hitX, f.view.shipX, pilot::FIELD_X) == p.hitX - f.view.shipX &&
+            pilot::WrapDelta(p.hitY, f.view.shipY, pilot::FIELD_Y) == p.hitY - f.view.shipY;
+        const GameStatus& s = decoder.status();
+        bool open = acrossNoEdge && std::hypot(hit.x - ship.x, hit.y - ship.y) > 200;
+        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(s.asteroidCount, MAX_ASTEROIDS);
+             ++i) {
+            open = open && std::hypot(s.asteroids[i].sighting.x - m.x,
+                                      s.asteroids[i].sighting.y - m.y) > 90;
+        }
+        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(s.shotCount, MAX_SHOTS); ++i) {
+            open =
+                open && std::hypot(s.shots[i].sighting.x - m.x, s.shots[i].sighting.y - m.y) > 40;
+        }
+        const auto claim =
+            std::find_if(f.view.shots.begin(), f.view.shots.end(),
+                         [](const pilot::ViewShot& v) { return v.targetSeen && v.targetId > 0; });
+        if (open && claim != f.view.shots.end()) {
+            chosen = index;
+            middle = m;
+            target = onScreen(claim->targetX, claim->targetY);
+            for (const pilot::ViewRock& rock : f.view.rocks) {
+                if (rock.id == claim->targetId) {
+                    targetReach = rock.size == pilot::SIZE_LARGE    ? 40
+                                  : rock.size == pilot::SIZE_MEDIUM ? 20
+                                                                    : 10;
+                }
+            }
+            break;
+        }
+    }
+    ASSERT_GE(chosen, 0) << "no frame of the game shows a plan across open field";
+
+    const char* address = "127.0.6.12";
+    BotProcess dump(FELSDUMP_BINARY,
+                    {"--serve", "8080", "--view-address", address, "--pilot", path},
+                    "browser_pilot", 90);
+    ASSERT_TRUE(viewUp(address)) << dump.err();
+    const std::string url =
+        "http://" + std::string(address) + ":8080/?frame=" + std::to_string(chosen);
+    const int ringHalf = static_cast<int>(targetReach) + 16;
+    for (const bool on : {true, false}) {
+        const std::string png = ::testing::TempDir() + "view_browser_pilot.png";
+        ASSERT_TRUE(screenshot(url + (on ? "" : "&pilot=0"), png, log)) << log;
+        const testpng::Image image = testpng::readPng(png, error);
+        ASSERT_EQ(image.width, WINDOW_WIDTH) << error;
+        EXPECT_EQ(on, inkAround(image, middle.x, middle.y, 3, picture::PILOT_PLAN))
+            << "the planned shot's path at (" << middle.x << ", " << middle.y << ") in frame "
+            << chosen << ", the view " << (on ? "on" : "off");
+        EXPECT_EQ(on, inkAround(image, target.x, target.y, ringHalf, picture::PILOT_CLAIM))
+            << "the claimed rock at (" << target.x << ", " << target.y << ") in frame " << chosen
+            << ", the view " << (on ? "on" : "off");
+        if (!on) {
+            EXPECT_LT(lightAround(image, middle.x, middle.y, 3).white, LIT)
+                << "dark where the path was";
+        }
+    }
     dump.signal("TERM");
     EXPECT_EQ(dump.wait(std::chrono::seconds(10)), 0);
 }

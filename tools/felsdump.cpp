@@ -1,6 +1,7 @@
 // felsdump: shows what a recording of the host's link (or one raw frame datagram) holds,
 // frame by frame: the display list, or what the bot's decoder makes of it.
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,9 @@
 
 #include "framedump.h"
 #include "picture.h"
+#include "pilotdraw.h"
+#include "pilotreplay.h"
+#include "pilotsettings.h"
 #include "recording.h"
 #include "replay.h"
 #include "viewserver.h"
@@ -33,7 +37,9 @@ struct Options {
     std::string sheet;  // contact sheet of every `every`-th chosen frame
     long every = 1;
     bool overlay = false;
-    long servePort = 0;  // browser replay of the file; 0: none
+    bool pilot = false;    // felspilot's player over the frames, its view drawn and told
+    std::string settings;  // its settings file
+    long servePort = 0;    // browser replay of the file; 0: none
     std::string viewAddress = "127.0.0.1";
     bool help = false;
 };
@@ -59,6 +65,9 @@ const char USAGE[] =
     "  --svg OUT      a picture of the first chosen frame as SVG\n"
     "  --png OUT      the same as PNG (1024 x 800)\n"
     "  --overlay      draw the decoder's objects and velocities over the picture\n"
+    "  --pilot        run felspilot's player over the frames and keys of the recording and\n"
+    "                 show its view of each frame: in words, in the pictures, in the replay\n"
+    "  --settings S   felspilot's settings file for that (as felspilot --settings S)\n"
     "  --sheet OUT    a PNG contact sheet of the chosen frames\n"
     "  --every K      the sheet shows every K-th of them (default 1)\n"
     "  --serve PORT   replay the recording in a browser: serves a page on PORT\n"
@@ -97,6 +106,14 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.mode = Mode::JSON;
         } else if (a == "--overlay") {
             o.overlay = true;
+        } else if (a == "--pilot") {
+            o.pilot = true;
+        } else if (a == "--settings") {
+            if (i + 1 >= argc) {
+                error = "option --settings needs a file";
+                return false;
+            }
+            o.settings = argv[++i];
         } else if (a == "--svg" || a == "--png" || a == "--sheet") {
             if (i + 1 >= argc) {
                 error = "option " + a + " needs a file";
@@ -152,6 +169,14 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "no file given";
         return false;
     }
+    if (!o.settings.empty() && !o.pilot) {
+        error = "option --settings is felspilot's: it needs --pilot";
+        return false;
+    }
+    if (o.pilot && o.mode != Mode::DECODED) {
+        error = "option --pilot goes with the default output, the pictures and --serve";
+        return false;
+    }
     if (o.to >= 0 && o.from > o.to) {
         error = "no frames from " + std::to_string(o.from) + " to " + std::to_string(o.to) +
                 ": --from is after --to";
@@ -166,6 +191,40 @@ bool writePictures(const Options& o, const std::vector<picture::Stroke>& strokes
            (o.png.empty() || picture::writePng(o.png, strokes, error));
 }
 
+// felspilot's player over the frames up to `last` (-1: all), with its progress and its
+// verdict on the keys on standard error. False with a message for bad settings.
+bool runPilot(const Options& o, const std::vector<host::Record>& records, long last,
+              dump::PilotRun& run, std::string& error) {
+    pilot::PlanWeights weights;
+    if (!o.settings.empty() && !pilot::ApplySettingsFile(weights, o.settings, error)) {
+        return false;
+    }
+    // What the player says as it plays (a lock lost) goes with the progress, not among the
+    // frames on standard output.
+    std::fflush(stdout);
+    const int output = dup(STDOUT_FILENO);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    run = dump::RunPilot(records, weights, last, [](long done, long total) {
+        std::fprintf(stderr, "felsdump: felspilot's turns: %ld of %ld frames\n", done, total);
+    });
+    std::fflush(stdout);
+    if (output >= 0) {
+        dup2(output, STDOUT_FILENO);
+        close(output);
+    }
+    std::fprintf(stderr, "felsdump: %s\n", run.verdict().c_str());
+    return true;
+}
+
+// The pilot's view of one frame, a line a figure.
+std::string pilotText(const dump::PilotFrame& f) {
+    std::string text;
+    for (const auto& [name, value] : dump::PilotFigures(f)) {
+        text += "  pilot " + name + ": " + value + "\n";
+    }
+    return text;
+}
+
 volatile std::sig_atomic_t stopRequested = 0;
 
 void requestStop(int) {
@@ -175,7 +234,16 @@ void requestStop(int) {
 // Serves the replay until SIGINT or SIGTERM.
 int serve(const Options& o, const std::vector<host::Record>& records) {
     std::fprintf(stderr, "felsdump: decoding %s\n", o.file.c_str());
-    const dump::Replay replay(records, o.file);
+    dump::Replay replay(records, o.file);
+    if (o.pilot) {
+        dump::PilotRun run;
+        std::string error;
+        if (!runPilot(o, records, -1, run, error)) {
+            std::fprintf(stderr, "felsdump: %s\n", error.c_str());
+            return 2;
+        }
+        replay.setPilot(std::move(run));
+    }
     view::ViewServer server([&replay](const view::Params& params, view::EventSink& sink) {
         replay.stream(params, sink);
     });
@@ -237,6 +305,16 @@ int main(int argc, char** argv) {
                      options.file.c_str(), options.from, frames);
         return 1;
     }
+    dump::PilotRun pilotRun;
+    if (options.pilot && !runPilot(options, records, options.to, pilotRun, error)) {
+        std::fprintf(stderr, "felsdump: %s\n", error.c_str());
+        return 2;
+    }
+    const auto pilotFrame = [&pilotRun](long index) -> const dump::PilotFrame* {
+        return index < static_cast<long>(pilotRun.frames.size())
+                   ? &pilotRun.frames[static_cast<std::size_t>(index)]
+                   : nullptr;
+    };
     long index = -1;
     long chosen = 0;
     for (const host::Record& record : records) {
@@ -259,6 +337,10 @@ int main(int argc, char** argv) {
             std::vector<picture::Stroke> strokes = picture::drawFrame(packet);
             if (options.overlay) {
                 picture::addOverlay(decoder.status(), strokes);
+            }
+            const dump::PilotFrame* p = pilotFrame(index);
+            if (p != nullptr && p->taken) {
+                picture::addPilotView(p->view, strokes);
             }
             if (chosen == 0 && !writePictures(options, strokes, error)) {
                 std::fprintf(stderr, "felsdump: %s\n", error.c_str());
@@ -289,6 +371,9 @@ int main(int argc, char** argv) {
                 break;
             case Mode::DECODED:
                 text = dump::describeText(index, packet, decoder.status());
+                if (const dump::PilotFrame* p = pilotFrame(index)) {
+                    text += pilotText(*p);
+                }
                 break;
         }
         std::fputs(text.c_str(), stdout);

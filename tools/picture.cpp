@@ -19,6 +19,20 @@ const double OVERLAY_GREEN = 1.0;
 const double OVERLAY_BLUE = 0.38;
 const double NEAR_FIELD = 4.0 * FIELD_WIDTH;  // farther out, a line is not drawn
 
+// The layers in the order they are drawn: the display, the decoder's overlay, then the pilot's
+// view ink by ink.
+const int DISPLAY_LAYER = 0;
+const int OVERLAY_LAYER = 1;
+const int LAYERS = OVERLAY_LAYER + PILOT_INKS;
+
+int layerOf(const Stroke& s) {
+    return s.pilot != PILOT_NONE ? OVERLAY_LAYER + s.pilot
+           : s.overlay           ? OVERLAY_LAYER
+                                 : DISPLAY_LAYER;
+}
+
+const double CHANNEL_MAX = 255.0;
+
 bool drawable(const Stroke& s) {
     for (const float v : {s.x0, s.y0, s.x1, s.y1}) {
         if (!std::isfinite(v) || std::fabs(v) > NEAR_FIELD) {
@@ -43,13 +57,13 @@ void drawField(cairo_t* cr, const std::vector<Stroke>& strokes, double scale, do
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
     const double minimum = 1.0 / scale;  // one pixel
-    for (const bool overlay : {false, true}) {
+    for (int layer = DISPLAY_LAYER; layer < LAYERS; ++layer) {
         for (int z = 1; z <= MAX_BRIGHTNESS; ++z) {
             for (const bool dots : {false, true}) {
                 bool any = false;
                 for (const Stroke& s : strokes) {
                     const bool dot = s.x0 == s.x1 && s.y0 == s.y1;
-                    if (s.overlay != overlay || std::min(s.brightness, MAX_BRIGHTNESS) != z ||
+                    if (layerOf(s) != layer || std::min(s.brightness, MAX_BRIGHTNESS) != z ||
                         dot != dots || !drawable(s)) {
                         continue;
                     }
@@ -61,10 +75,14 @@ void drawField(cairo_t* cr, const std::vector<Stroke>& strokes, double scale, do
                     continue;
                 }
                 const double level = static_cast<double>(z) / MAX_BRIGHTNESS;
-                if (overlay) {
+                if (layer == OVERLAY_LAYER) {
                     cairo_set_source_rgba(cr, OVERLAY_RED, OVERLAY_GREEN, OVERLAY_BLUE, level);
-                } else {
+                } else if (layer == DISPLAY_LAYER) {
                     cairo_set_source_rgba(cr, 1, 1, 1, level);
+                } else {
+                    const InkColour c = pilotInkColour(layer - OVERLAY_LAYER);
+                    cairo_set_source_rgba(cr, c.red / CHANNEL_MAX, c.green / CHANNEL_MAX,
+                                          c.blue / CHANNEL_MAX, level);
                 }
                 cairo_set_line_width(cr, std::max(dots ? DOT_WIDTH : LINE_WIDTH, minimum));
                 cairo_stroke(cr);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "framedump.h"
+#include "pilotdraw.h"
 #include "viewmessage.h"
 
 namespace dump {
@@ -44,7 +45,22 @@ double speedParam(const view::Params& params) {
     return std::min(std::max(v, MIN_SPEED), MAX_SPEED);
 }
 
+// The pilot's figures beside the field, as the page lists them.
+view::Json pilotFigures(const PilotFrame& f) {
+    view::Json list = view::Json::array();
+    for (const auto& [name, value] : PilotFigures(f)) {
+        list.push_back(view::Json::array({name, value}));
+    }
+    return list;
+}
+
 }  // namespace
+
+void Replay::setPilot(PilotRun run) {
+    pilot_ = true;
+    pilotVerdict_ = run.verdict();
+    pilotFrames_ = std::move(run.frames);
+}
 
 Replay::Replay(const std::vector<host::Record>& records, const std::string& file) : file_(file) {
     Decoder decoder;
@@ -72,7 +88,11 @@ std::string Replay::frameEvent(long index) const {
     const Frame& f = frames_.at(static_cast<std::size_t>(index));
     std::vector<picture::Stroke> strokes = picture::drawFrame(f.packet);
     picture::addOverlay(f.marks, strokes);
-    const view::Json fields = {
+    const bool pilotFrame = pilot_ && index < static_cast<long>(pilotFrames_.size());
+    if (pilotFrame && pilotFrames_[static_cast<std::size_t>(index)].taken) {
+        picture::addPilotView(pilotFrames_[static_cast<std::size_t>(index)].view, strokes);
+    }
+    view::Json fields = {
         {"frame", index},
         {"figures",
          view::Json::array(
@@ -80,11 +100,18 @@ std::string Replay::frameEvent(long index) const {
               view::Json::array({"state", f.state}), view::Json::array({"score", f.score}),
               view::Json::array({"ships", f.lives}), view::Json::array({"waves", f.waves}),
               view::Json::array({"objects", f.objects})})}};
+    if (pilotFrame) {
+        fields["pilot"] = pilotFigures(pilotFrames_[static_cast<std::size_t>(index)]);
+    }
     return view::frameEvent(strokes, fields);
 }
 
 void Replay::stream(const view::Params& params, view::EventSink& sink) const {
-    if (!sink.send(view::helloEvent({{"mode", "replay"}, {"file", file_}, {"frames", frames()}}))) {
+    view::Json hello = {{"mode", "replay"}, {"file", file_}, {"frames", frames()}};
+    if (pilot_) {
+        hello["pilot"] = pilotVerdict_;
+    }
+    if (!sink.send(view::helloEvent(hello))) {
         return;
     }
     if (frames_.empty()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "connection.h"
+#include "pilotreplay.h"
 #include "recording.h"
 #include "strokes.h"
 #include "viewserver.h"
@@ -25,6 +26,10 @@ public:
     // Decodes the frames of the records. `file` names the recording on the page.
     Replay(const std::vector<host::Record>& records, const std::string& file);
     long frames() const { return static_cast<long>(frames_.size()); }
+    // The pilot's run over the same records: its view is drawn over each frame it took in
+    // (a switch of its own on the page), its figures shown beside, its verdict on the keys
+    // said at the start.
+    void setPilot(PilotRun run);
 
     // The stream of one viewer. Parameters: frame (where to begin, default 0), play (1:
     // play on from there, else show that frame only), speed (default 1), once (1: end the
@@ -46,6 +51,9 @@ private:
     };
     std::vector<Frame> frames_;
     std::string file_;
+    bool pilot_ = false;
+    std::vector<PilotFrame> pilotFrames_;
+    std::string pilotVerdict_;
 };
 
 }  // namespace dump

@@ -137,8 +137,10 @@ public:
     explicit Pen(std::vector<Stroke>& out) : out_(out) {}
 
     void line(float x0, float y0, float x1, float y1, int z, bool overlay = false) {
-        out_.push_back(Stroke{x0, y0, x1, y1, z, overlay});
+        out_.push_back(Stroke{x0, y0, x1, y1, z, overlay, ink_});
     }
+    // Every line from here on in the pilot's ink.
+    void ink(PilotInk ink) { ink_ = ink; }
     void outline(const Outline& o, float x, float y, float scale, int z, bool overlay = false) {
         for (const std::vector<Point>& contour : o) {
             for (std::size_t i = 1; i < contour.size(); ++i) {
@@ -153,8 +155,8 @@ public:
         }
     }
     void polygon(float x, float y, const float* radii, int points, float radius, int z,
-                 bool overlay = false) {
-        for (int i = 0; i < points; ++i) {
+                 bool overlay = false, int every = 1) {
+        for (int i = 0; i < points; i += every) {
             const int j = (i + 1) % points;
             const float a = 2 * PI * static_cast<float>(i) / static_cast<float>(points);
             const float b = 2 * PI * static_cast<float>(j) / static_cast<float>(points);
@@ -167,6 +169,7 @@ public:
 
 private:
     std::vector<Stroke>& out_;
+    PilotInk ink_ = PILOT_NONE;
 };
 
 // Draws the picture of a call at the beam; returns how far the beam moves right.
@@ -333,6 +336,52 @@ void addOverlay(const std::vector<OverlayMark>& marks, std::vector<Stroke>& stro
 
 void addOverlay(const GameStatus& status, std::vector<Stroke>& strokes) {
     addOverlay(overlayMarks(status), strokes);
+}
+
+InkColour pilotInkColour(int ink) {
+    static const InkColour COLOURS[PILOT_INKS] = {
+        {255, 255, 255},  // none
+        {64, 200, 255},   // exact: blue
+        {170, 120, 255},  // measuring: violet
+        {255, 64, 224},   // claim: magenta
+        {255, 160, 0},    // plan: orange
+        {255, 255, 64},   // wave: yellow
+        {255, 32, 32},    // threat: red
+        {160, 160, 160},  // goal: grey
+    };
+    return ink >= 0 && ink < PILOT_INKS ? COLOURS[ink] : COLOURS[PILOT_NONE];
+}
+
+void addPilotLine(float x0, float y0, float x1, float y1, PilotInk ink,
+                  std::vector<Stroke>& strokes) {
+    Pen pen(strokes);
+    pen.ink(ink);
+    pen.line(x0, y0, x1, y1, MAX_BRIGHTNESS);
+}
+
+void addPilotCircle(float x, float y, float radius, PilotInk ink, bool dashed,
+                    std::vector<Stroke>& strokes) {
+    Pen pen(strokes);
+    pen.ink(ink);
+    pen.polygon(x, y, nullptr, 2 * OVERLAY_CIRCLE_POINTS, radius, MAX_BRIGHTNESS, false,
+                dashed ? 2 : 1);
+}
+
+void addPilotOutline(float x, float y, float radius, PilotInk ink, std::vector<Stroke>& strokes) {
+    Pen pen(strokes);
+    pen.ink(ink);
+    pen.polygon(x, y, ASTEROID_OUTLINES[0], OUTLINE_POINTS, radius, MAX_BRIGHTNESS);
+}
+
+void addPilotText(const std::string& text, float x, float y, float height, PilotInk ink,
+                  std::vector<Stroke>& strokes) {
+    Pen pen(strokes);
+    pen.ink(ink);
+    const float scale = height / GLYPH_HEIGHT;
+    for (const char c : text) {
+        pen.character(c, x, y, scale, MAX_BRIGHTNESS);
+        x += CHARACTER_ADVANCE * scale;
+    }
 }
 
 void addLabel(const std::string& text, std::vector<Stroke>& strokes) {

@@ -28,20 +28,26 @@ long tenths(float v) {
 std::string frameEvent(const std::vector<picture::Stroke>& strokes, const Json& fields) {
     Json display = Json::array();
     Json overlay = Json::array();
+    Json pilot = Json::array();
     for (const picture::Stroke& s : strokes) {
         if (!sendable(s)) {
             continue;
         }
-        Json& list = s.overlay ? overlay : display;
+        Json& list = s.pilot != picture::PILOT_NONE ? pilot : s.overlay ? overlay : display;
         for (const float v : {s.x0, s.y0, s.x1, s.y1}) {
             list.push_back(tenths(v));
         }
-        list.push_back(std::min(s.brightness, picture::MAX_BRIGHTNESS));
+        list.push_back(s.pilot != picture::PILOT_NONE
+                           ? static_cast<int>(s.pilot)
+                           : std::min(s.brightness, picture::MAX_BRIGHTNESS));
     }
     Json event = {{"type", "frame"}};
     event.update(fields);
     event["v"] = std::move(display);
     event["o"] = std::move(overlay);
+    if (!pilot.empty()) {
+        event["p"] = std::move(pilot);
+    }
     return event.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -15,8 +15,9 @@ using Json = nlohmann::ordered_json;
 const int UNITS_PER_SCREEN_UNIT = 10;
 
 // A frame: the strokes as flat lists [x0, y0, x1, y1, brightness, ...], the display's in
-// "v" and the overlay's in "o", and `fields` (such as "figures", a list of [name, value]
-// pairs the page shows beside the picture) merged in.
+// "v" and the overlay's in "o", the pilot's view (where there is one) in "p" with its ink in
+// place of the brightness, and `fields` (such as "figures", a list of [name, value] pairs
+// the page shows beside the picture) merged in.
 std::string frameEvent(const std::vector<picture::Stroke>& strokes, const Json& fields);
 
 // The first event of every stream: what kind of view this is, and its fixed facts.

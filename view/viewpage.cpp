@@ -31,6 +31,13 @@ const char PAGE[] = R"PAGE(<!DOCTYPE html>
   #controls { display: none; margin: 8px 0; }
   #controls button { font: inherit; margin: 2px 1px; }
   #seek { width: 100%; }
+  #pilotPanel { display: none; margin-top: 10px; }
+  #pilotVerdict { font-size: 12px; color: #aaa; margin-bottom: 6px; }
+  #pilotFigures div { margin-bottom: 4px; }
+  #pilotFigures .name { color: #888; }
+  #pilotFigures .value { color: #fff; }
+  #legend { margin-bottom: 8px; }
+  #legend span { margin-right: 8px; font-size: 12px; white-space: nowrap; }
 </style>
 </head>
 <body>
@@ -48,15 +55,24 @@ const char PAGE[] = R"PAGE(<!DOCTYPE html>
       <option value="4">4x</option><option value="8">8x</option>
     </select>
     <div><input id="seek" type="range" min="0" max="0" value="0"></div>
-    <label><input id="overlay" type="checkbox"> decoder overlay</label>
+    <div><label><input id="overlay" type="checkbox"> decoder overlay</label></div>
+    <div id="pilotSwitch" style="display: none"><label><input id="pilot" type="checkbox"> felspilot's view</label></div>
   </div>
   <table id="figures"></table>
+  <div id="pilotPanel">
+    <h1>felspilot</h1>
+    <div id="pilotVerdict"></div>
+    <div id="legend"></div>
+    <div id="pilotFigures"></div>
+  </div>
   <div id="games"></div>
 </div>
 <script>
 "use strict";
 const FIELD_WIDTH = @FIELD_WIDTH@, FIELD_HEIGHT = @FIELD_HEIGHT@, FIELD_TOP = @FIELD_TOP@, UNITS = 10;
 const PANEL = 270;
+// The pilot's inks: [red, green, blue, what it marks], by the ink number of each stroke.
+const PILOT_INKS = @PILOT_INKS@;
 const canvas = document.getElementById("screen");
 const ctx = canvas.getContext("2d");
 const $ = (id) => document.getElementById(id);
@@ -70,6 +86,7 @@ let current = Math.max(0, parseInt(query.get("frame") || "0", 10) || 0);
 let playing = query.get("play") === "1";
 let seeking = false;
 $("overlay").checked = query.get("overlay") === "1";
+$("pilot").checked = query.get("pilot") !== "0";
 if (query.get("speed")) { $("speed").value = query.get("speed"); }
 
 function fit() {
@@ -111,12 +128,61 @@ function drawList(list, colour) {
   }
 }
 
+// The pilot's strokes, one path per ink, at full strength.
+function drawPilot(list) {
+  const paths = PILOT_INKS.map(() => new Path2D());
+  const k = scale / UNITS, top = FIELD_TOP * UNITS + UNITS;
+  for (let i = 0; i + 4 < list.length; i += 5) {
+    const ink = list[i + 4];
+    if (ink <= 0 || ink >= paths.length) { continue; }
+    paths[ink].moveTo(list[i] * k, (top - list[i + 1]) * k);
+    paths[ink].lineTo(list[i + 2] * k, (top - list[i + 3]) * k);
+  }
+  ctx.lineWidth = Math.max(1, 1.6 * scale);
+  ctx.lineCap = "round";
+  for (let ink = 1; ink < paths.length; ++ink) {
+    const [r, g, b] = PILOT_INKS[ink];
+    ctx.strokeStyle = "rgb(" + r + "," + g + "," + b + ")";
+    ctx.stroke(paths[ink]);
+  }
+}
+
 function draw() {
   ctx.fillStyle = "#000";
   ctx.fillRect(0, 0, canvas.width, canvas.height);
   if (!last) { return; }
   drawList(last.v, "255,255,255");
   if (mode !== "replay" || $("overlay").checked) { drawList(last.o, "48,255,96"); }
+  if (last.p && $("pilot").checked) { drawPilot(last.p); }
+}
+
+function showPilot(figures) {
+  const box = $("pilotFigures");
+  box.textContent = "";
+  for (const [name, value] of figures || []) {
+    const div = document.createElement("div");
+    const n = document.createElement("span");
+    n.className = "name";
+    n.textContent = name + ": ";
+    const v = document.createElement("span");
+    v.className = "value";
+    v.textContent = String(value);
+    div.appendChild(n);
+    div.appendChild(v);
+    box.appendChild(div);
+  }
+}
+
+function showLegend() {
+  const box = $("legend");
+  box.textContent = "";
+  for (let ink = 1; ink < PILOT_INKS.length; ++ink) {
+    const [r, g, b, what] = PILOT_INKS[ink];
+    const span = document.createElement("span");
+    span.style.color = "rgb(" + r + "," + g + "," + b + ")";
+    span.textContent = what;
+    box.appendChild(span);
+  }
 }
 
 function showFigures(figures) {
@@ -154,6 +220,12 @@ function onEvent(message) {
       frames = event.frames;
       $("controls").style.display = "block";
       $("seek").max = String(Math.max(0, frames - 1));
+      if (event.pilot !== undefined) {
+        $("pilotSwitch").style.display = "block";
+        $("pilotPanel").style.display = "block";
+        $("pilotVerdict").textContent = event.pilot;
+        showLegend();
+      }
     }
     $("status").textContent = mode === "replay" ? "" : "connected";
     return;
@@ -162,6 +234,7 @@ function onEvent(message) {
   last = event;
   draw();
   showFigures(event.figures);
+  if (event.pilot) { showPilot(event.pilot); }
   if (mode === "replay") {
     current = event.frame;
     if (!seeking) { $("seek").value = String(current); }
@@ -235,6 +308,7 @@ $("back").onclick = () => step(-1);
 $("forward").onclick = () => step(1);
 $("speed").onchange = () => { if (playing) { connect(); } };
 $("overlay").onchange = () => draw();
+$("pilot").onchange = () => draw();
 $("seek").oninput = () => { seeking = true; current = parseInt($("seek").value, 10); connect(); };
 $("seek").onchange = () => { seeking = false; };
 document.addEventListener("keydown", (e) => {
@@ -253,6 +327,20 @@ if (mode !== "replay" || playing) { connect(); }
 </html>
 )PAGE";
 
+// The pilot's inks as the pictures draw them, with the words of the legend.
+std::string pilotInks() {
+    static const char* const WHAT[picture::PILOT_INKS] = {
+        "",          "exact",  "being measured", "shots and their claims", "planned shot",
+        "next wave", "threat", "way to go"};
+    std::string list = "[";
+    for (int ink = 0; ink < picture::PILOT_INKS; ++ink) {
+        const picture::InkColour c = picture::pilotInkColour(ink);
+        list += (ink == 0 ? "[" : ", [") + std::to_string(c.red) + ", " + std::to_string(c.green) +
+                ", " + std::to_string(c.blue) + ", \"" + WHAT[ink] + "\"]";
+    }
+    return list + "]";
+}
+
 // The field's size is the pictures' own, so the page and felsdump's pictures show the same.
 std::string withField(std::string page) {
     const std::pair<const char*, int> fields[] = {{"@FIELD_WIDTH@", picture::FIELD_WIDTH},
@@ -262,6 +350,11 @@ std::string withField(std::string page) {
         for (std::size_t at = page.find(name); at != std::string::npos; at = page.find(name, at)) {
             page.replace(at, std::char_traits<char>::length(name), std::to_string(value));
         }
+    }
+    const std::string inks = "@PILOT_INKS@";
+    const std::size_t at = page.find(inks);
+    if (at != std::string::npos) {
+        page.replace(at, inks.size(), pilotInks());
     }
     return page;
 }

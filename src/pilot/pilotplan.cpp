@@ -337,7 +337,8 @@ bool NearestRock(const Layout& layout, const ShipState& ship, int lead, Wanted w
 // shots' reach. With every rock taken by a shot in flight, the next targets are the fragments
 // of those that split: the nose turns to the nearest of them while the shots fly, and the ship
 // closes in only from farther off. -1 keys where there is neither.
-int ChaseKeys(const Layout& layout, const ShipState& ship, int bornBy, const PlanWeights& w) {
+int ChaseKeys(const Layout& layout, const ShipState& ship, int bornBy, const PlanWeights& w,
+              int& goalX, int& goalY) {
     int gx = 0, gy = 0;
     int radius = w.chaseRadius;
     const bool outOfReach = NearestRock(
@@ -358,6 +359,8 @@ int ChaseKeys(const Layout& layout, const ShipState& ship, int bornBy, const Pla
     }
     const int toward =
         DirectionTowards(WrapDelta(gx, ship.x, FIELD_X), WrapDelta(gy, ship.y, FIELD_Y));
+    goalX = gx;
+    goalY = gy;
     return SteerKeys(ship, gx, gy, radius, w.chaseSpeed, toward);
 }
 
@@ -460,6 +463,36 @@ void ForeseeFragments(const PilotModel& model, World& committed, int first,
     }
 }
 
+// The place of a shot's target in the frame it hits.
+void HitPoint(const Layout& layout, const ShotResult& r, int& x, int& y) {
+    const int i = std::max(0, std::min(r.hitFrame - layout.base, HORIZON - 1));
+    x = r.target == -1 ? layout.sx[i] : layout.x[i][r.target];
+    y = r.target == -1 ? layout.sy[i] : layout.y[i][r.target];
+}
+
+// What the threat is and what the plan does about it, for those who watch.
+void DescribeThreat(const World& committed, int threatRock, bool shotSaves, bool escaping,
+                    int first, const PlanWeights& w, PlanChoice& choice) {
+    if (choice.threatFrame < 0) {
+        return;
+    }
+    if (threatRock >= 0) {
+        choice.threatBy = ThreatBy::ROCK;
+        choice.threatId = committed.rocks[threatRock].id;
+    } else {
+        choice.threatBy = threatRock == HIT_BY_SAUCER       ? ThreatBy::SAUCER
+                          : threatRock == HIT_BY_ENEMY_SHOT ? ThreatBy::SAUCER_SHOT
+                                                            : ThreatBy::OWN_SHOT;
+    }
+    if (escaping) {
+        choice.answer = Answer::DODGE;
+    } else if (shotSaves || choice.answer == Answer::SHOT) {
+        choice.answer = Answer::SHOT;
+    } else if (choice.threatFrame - first > w.dodgeHorizon) {
+        choice.answer = Answer::LATER;
+    }
+}
+
 }  // namespace
 
 PlanChoice Planner::decide(const PilotModel& model) {
@@ -469,6 +502,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
     }
     const int now = model.frame;
     const int first = now + model.delay();  // the first frame these keys act in
+    choice.baseFrame = first - 1;
 
     // The world up to the frame before `first`: the keys sent already act there.
     World committed = model.world();
@@ -512,6 +546,11 @@ PlanChoice Planner::decide(const PilotModel& model) {
         layout.saucerClaimFrame = NO_HIT;
         threatRock = HIT_BY_NOTHING;
         choice.threatFrame = -1;
+        for (int i = 0; i < SHOT_SLOTS; ++i) {
+            choice.claims[i] = ShotClaim();
+            choice.claims[i].flying = committed.shots[i].used;
+            choice.claims[i].body = committed.shots[i].body;
+        }
         for (int t = 1; t <= PROJECTION; ++t) {
             bool used[SHOT_SLOTS];
             for (int i = 0; i < SHOT_SLOTS; ++i) {
@@ -522,6 +561,14 @@ PlanChoice Planner::decide(const PilotModel& model) {
             for (int i = 0; i < SHOT_SLOTS; ++i) {
                 if (used[i] && !projection.shots[i].used) {
                     slotFree[i] = f + 1;
+                }
+                const int took = events.shotTook[i];
+                if (took != 0) {
+                    ShotClaim& c = choice.claims[i];
+                    c.targetId = took > 0 ? committed.rocks[took - 1].id : TARGET_SAUCER;
+                    c.hitFrame = f;
+                    c.hitX = projection.shots[i].body.x;
+                    c.hitY = projection.shots[i].body.y;
                 }
             }
             for (int r = 0; r < committed.rockCount; ++r) {
@@ -539,6 +586,8 @@ PlanChoice Planner::decide(const PilotModel& model) {
             if (events.shipHit && choice.threatFrame < 0) {
                 choice.threatFrame = f;
                 threatRock = events.shipHitBy;
+                choice.threatX = projection.ship.x;
+                choice.threatY = projection.ship.y;
             }
         }
     };
@@ -673,6 +722,11 @@ PlanChoice Planner::decide(const PilotModel& model) {
                     Hits(b.x, b.y, layout.sx[t], layout.sy[t], layout.saucerValue)) {
                     saucerClaimed = true;
                     layout.saucerClaimFrame = layout.base + t;
+                    ShotClaim& c = choice.claims[&shot - committed.shots];
+                    c.targetId = TARGET_SAUCER;
+                    c.hitFrame = layout.base + t;
+                    c.hitX = b.x;
+                    c.hitY = b.y;
                     break;
                 }
             }
@@ -745,6 +799,10 @@ PlanChoice Planner::decide(const PilotModel& model) {
                 if (hit != NO_HIT) {
                     choice.threatFrame = hit;
                     threatRock = HIT_BY_ENEMY_SHOT;
+                    const ShipState& hitShip =
+                        layout.ship[std::min(hit - layout.base, HORIZON - 1)];
+                    choice.threatX = hitShip.x;
+                    choice.threatY = hitShip.y;
                 }
             }
         }
@@ -946,12 +1004,18 @@ PlanChoice Planner::decide(const PilotModel& model) {
                         bestEscape = turn + thrust;
                         std::copy(plan, plan + turn + thrust, escape);
                         escaping = true;
+                        choice.dodgeTurn = turn;
+                        choice.dodgeSign = turn == 0 ? 0 : sign;
+                        choice.dodgeThrust = thrust;
                     }
                 }
             }
         }
     }
 
+    // The turn onto the planned shot, before an escape takes the keys.
+    const int planTurnFrames = bestK;
+    const int planTurnSign = bestSign;
     std::uint8_t keysOut = 0;
     if (escaping) {
         keysOut = escape[0];
@@ -985,6 +1049,8 @@ PlanChoice Planner::decide(const PilotModel& model) {
             choice.fireFrame = first;
             choice.hitFrame = r.hitFrame;
             choice.targetId = r.target == -1 ? TARGET_SAUCER : committed.rocks[r.target].id;
+            choice.direction = (ship.direction + turnNow) & (DIRECTIONS - 1);
+            HitPoint(layout, r, choice.hitX, choice.hitY);
         }
     }
     if (fires) {
@@ -992,6 +1058,15 @@ PlanChoice Planner::decide(const PilotModel& model) {
     } else if (best.target != NO_TARGET) {
         choice.hitFrame = best.hitFrame;
         choice.targetId = best.target == -1 ? TARGET_SAUCER : committed.rocks[best.target].id;
+        choice.fireFrame = best.fireFrame;
+        choice.direction =
+            (ship.direction + planTurnSign * ROTATION_STEP * planTurnFrames) & (DIRECTIONS - 1);
+        choice.turnFrames = planTurnFrames;
+        choice.turnSign = planTurnSign;
+        HitPoint(layout, best, choice.hitX, choice.hitY);
+    }
+    if (fires || best.target != NO_TARGET) {
+        choice.errand = Errand::AIM;
     }
 
     // Shorter flights: with nothing on course for it, the ship closes in on the middle of the
@@ -1019,11 +1094,17 @@ PlanChoice Planner::decide(const PilotModel& model) {
     // escape or a jump): the ship makes its way home.
     // With rocks left that no shot reaches yet, it goes after them instead.
     if (!escaping && !fires && best.target == NO_TARGET && choice.threatFrame < 0) {
-        const int chase = weights.chaseSpeed > 0 ? ChaseKeys(layout, ship, 1, weights) : -1;
+        const int chase = weights.chaseSpeed > 0
+                              ? ChaseKeys(layout, ship, 1, weights, choice.goalX, choice.goalY)
+                              : -1;
         if (chase >= 0) {
             keysOut = static_cast<std::uint8_t>(chase);
+            choice.errand = Errand::CHASE;
         } else if (weights.homeRadius > 0) {
             keysOut = HomeKeys(ship, weights);
+            choice.errand = Errand::HOME;
+            choice.goalX = weights.homeX;
+            choice.goalY = weights.homeY;
         }
     }
     // Thrust that is not an escape must leave a course that coasts clear: a shot or a rock
@@ -1047,6 +1128,11 @@ PlanChoice Planner::decide(const PilotModel& model) {
         if (!savedByShot && JumpMayBeTaken(model, committed, first, fragmentCalls, weights)) {
             keysOut = keys::HYPERSPACE;
         }
+        choice.answer = savedByShot ? Answer::SHOT : Answer::NONE;
+    }
+    DescribeThreat(committed, threatRock, shotSaves, escaping, first, weights, choice);
+    if (keysOut == keys::HYPERSPACE) {
+        choice.answer = Answer::JUMP;
     }
     choice.keys = keysOut;
     return choice;

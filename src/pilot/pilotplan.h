@@ -16,6 +16,23 @@ namespace pilot {
 const int TARGET_NONE = 0;
 const int TARGET_SAUCER = -1;
 
+// What is on course for the ship, as the plan sees it.
+enum class ThreatBy : std::uint8_t { NOTHING, ROCK, SAUCER, SAUCER_SHOT, OWN_SHOT };
+// What the plan does about it: a shot that takes it in time, a turn and thrust out of its
+// way, a jump; LATER while it is further off than the plan dodges, NONE where nothing helps.
+enum class Answer : std::uint8_t { NONE, SHOT, DODGE, JUMP, LATER };
+// What the ship is about otherwise: a target, its way home, or the rocks out of reach.
+enum class Errand : std::uint8_t { NONE, AIM, HOME, CHASE };
+
+// A shot in flight as the plan follows it, in the frame before the keys act.
+struct ShotClaim {
+    bool flying = false;
+    Body body;
+    int targetId = TARGET_NONE;  // what it takes, as PlanChoice::targetId counts
+    int hitFrame = -1;
+    int hitX = 0, hitY = 0;  // where the shot is when it hits
+};
+
 struct PlanChoice {
     std::uint8_t keys = 0;
     int targetId = TARGET_NONE;  // rock track id, TARGET_SAUCER or TARGET_NONE
@@ -23,6 +40,22 @@ struct PlanChoice {
     int fireFrame = -1;          // frame the planned shot leaves
     int threatFrame = -1;        // frame the ship would be hit if nothing were done; -1 none
     int claimed = 0;             // targets the shots in flight will hit
+
+    // The rest is what the plan weighed besides the keys, for those who watch it; the keys
+    // never depend on it. Positions in internal units.
+    int baseFrame = -1;      // the frame before the keys act: the claims' frame
+    int direction = -1;      // the planned shot's direction byte
+    int hitX = 0, hitY = 0;  // its target's place in the frame it hits
+    int turnFrames = 0;      // frames of turning before it leaves
+    int turnSign = 0;        // +1 left, -1 right
+    ThreatBy threatBy = ThreatBy::NOTHING;
+    int threatId = TARGET_NONE;    // the rock's id where a rock is the threat
+    int threatX = 0, threatY = 0;  // the ship's place when it is hit
+    Answer answer = Answer::NONE;
+    int dodgeTurn = 0, dodgeSign = 0, dodgeThrust = 0;  // frames of the escape's turn and thrust
+    Errand errand = Errand::NONE;
+    int goalX = 0, goalY = 0;      // where the ship makes its way to, home or after a rock
+    ShotClaim claims[SHOT_SLOTS];  // by the game's shot slot
 };
 
 // What the plan weighs a hit by, in frames gained; the defaults are the measured best.

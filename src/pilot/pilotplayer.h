@@ -19,6 +19,10 @@ public:
     const pilot::PilotModel& model() const { return model_; }
     const pilot::PlanChoice& lastChoice() const { return choice_; }
     pilot::PlanWeights& planWeights() { return planner_.weights; }
+    // The keys the game took in answer to the frame of the last turn that took one in (the
+    // model's frame), where they may not be the player's own (a recording of another game
+    // replayed): the model follows the game.
+    void keysTaken(std::uint8_t keys) { model_.answered(keys); }
 
 private:
     pilot::PilotModel model_;

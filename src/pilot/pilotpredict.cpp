@@ -158,6 +158,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             w.saucer.present = false;
             events.saucerHit = true;
             events.saucerShot = true;
+            events.shotTook[i] = StepEvents::SHOT_TOOK_SAUCER;
             events.points += w.saucer.small ? POINTS_SMALL_SAUCER : POINTS_LARGE_SAUCER;
             continue;
         }
@@ -173,6 +174,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             shot.used = false;
             hitRock(rock, true);
             events.rocksShot |= std::uint64_t{1} << rock;
+            events.shotTook[i] = rock + 1;
         }
     }
     for (ShotState& shot : w.enemyShots) {

@@ -86,6 +86,10 @@ struct StepEvents {
     static const int MAX_HITS = SHOT_SLOTS + ENEMY_SHOT_SLOTS + 2;
     int hitOrder[MAX_HITS] = {};
     int hitCount = 0;
+    // What each player shot took in this frame, by slot: 1 + the rock's index, SHOT_TOOK_SAUCER,
+    // or 0 for nothing.
+    static const int SHOT_TOOK_SAUCER = -1;
+    int shotTook[SHOT_SLOTS] = {};
 };
 
 // One frame of the game with `keys` held: rotation, hyperspace (the ship leaves), fire on a

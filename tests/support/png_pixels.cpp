@@ -4,6 +4,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace testpng {
 
@@ -30,6 +32,27 @@ int Image::green(int x, int y) const {
 
 int Image::red(int x, int y) const {
     return static_cast<int>((at(*this, x, y) >> 16) & 0xFF);
+}
+
+int Image::blue(int x, int y) const {
+    return static_cast<int>(at(*this, x, y) & 0xFF);
+}
+
+bool Image::inks(int x, int y, int red, int green, int blue, int least) const {
+    const int r = this->red(x, y), g = this->green(x, y), b = this->blue(x, y);
+    const int top = std::max({r, g, b});
+    const int full = std::max({red, green, blue});
+    if (top < least || full == 0) {
+        return false;
+    }
+    // Each channel in proportion to the ink's, dimmed alike by the antialiasing.
+    const int slack = full / 4;
+    for (const auto& [have, want] : {std::pair<int, int>{r, red}, {g, green}, {b, blue}}) {
+        if (std::abs(have * full - want * top) > slack * top) {
+            return false;
+        }
+    }
+    return true;
 }
 
 Image readPng(const std::string& path, std::string& error) {

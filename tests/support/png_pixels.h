@@ -16,6 +16,10 @@ struct Image {
     int light(int x, int y) const;
     int green(int x, int y) const;
     int red(int x, int y) const;
+    int blue(int x, int y) const;
+    // The pixel is at least `least` bright and of the colour (red, green, blue), whatever its
+    // brightness.
+    bool inks(int x, int y, int red, int green, int blue, int least) const;
 };
 
 // Empty (width 0) with the reason in `error` when the file cannot be read.
