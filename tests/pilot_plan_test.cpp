@@ -320,6 +320,33 @@ TEST(PilotPredict, ShotsHitRocksTheGamesWay) {
     EXPECT_FALSE(w.shots[SHOT_SLOTS - 1].used);
 }
 
+TEST(PilotPredict, AHitIsSureOnlyWhereEveryPlaceOfTheRockGivesItsFrame) {
+    // A small rock at rest reaches 85 units; the shot flies 60 a frame to the left and is
+    // now `ahead` units right of the rock, which the screen places within `offset` either way.
+    struct Case {
+        int ahead;
+        int offset;
+        bool sure;
+    };
+    const Case cases[] = {
+        {85, 0, true},  // at the edge, but the place is exact
+        {84, 1, true},  // within reach of every place, out of it the frame before
+        {40, 1, true},
+        {85, 1, false},                    // one place leaves it out of reach until the next frame
+        {25, 1, false},                    // the frame before, at 85, one place already had it
+        {40, MAX_SURE_OFFSET + 1, false},  // too loose to weigh
+    };
+    for (const Case& c : cases) {
+        RockState rock;
+        rock.alive = true;
+        rock.size = SIZE_SMALL;
+        rock.body = Body{4000, 3000, 0, 0};
+        rock.offsetX = rock.offsetY = c.offset;
+        const Body shot{4000 + c.ahead, 3000, -60, 0};
+        EXPECT_EQ(c.sure, SureHit(shot, rock)) << c.ahead << " " << c.offset;
+    }
+}
+
 // One game's loss can be the chance of its seed: over a few, the pilot plays without one.
 TEST(PilotPlayer, PlaysGamesWithoutLosingAShip) {
     const int FRAMES = 3000;

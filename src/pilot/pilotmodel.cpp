@@ -1121,6 +1121,8 @@ World PilotModel::world() const {
         rock.id = r.id;
         rock.body = r.at(frame);
         rock.spread = std::max(r.x.spread(), r.y.spread());
+        rock.offsetX = (r.x.offsetSpread() + 1) / 2;
+        rock.offsetY = (r.y.offsetSpread() + 1) / 2;
     }
     for (const RockState& c : comingWave) {
         if (w.rockCount >= MAX_ROCKS) {

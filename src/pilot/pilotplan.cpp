@@ -54,6 +54,9 @@ static_assert(MAX_ROCKS <= 64, "the cells hold a bit per rock in 64 bits");
 struct Splits {
     int count = 0;
     int rocks[StepEvents::MAX_HITS];
+    // Rocks whose hit may come a frame sooner or later than this for all the screen tells of
+    // their place: their fragments' draws would come after another idle call.
+    std::uint64_t unsure = 0;
 };
 
 struct Layout {
@@ -439,7 +442,7 @@ void ForeseeFragments(const PilotModel& model, World& committed, int first,
             }
             FragmentDraw d[2];
             if (committed.rockCount + 2 <= MAX_ROCKS && p.spread == 0 &&
-                ((foreseenFrom >> parent) & 1) == 0 &&
+                ((foreseenFrom >> parent) & 1) == 0 && ((splitsAt[t].unsure >> parent) & 1) == 0 &&
                 model.lock.fragmentsAhead(passes, calls, calls[passes], p.body.vx, p.body.vy, d)) {
                 foreseenFrom |= std::uint64_t{1} << parent;
                 const Body at = Advance(p.body, f - committed.frame);
@@ -450,6 +453,8 @@ void ForeseeFragments(const PilotModel& model, World& committed, int first,
                     c.size = p.size / 2;
                     c.id = FORESEEN_ID - foreseen++;
                     c.bornFrame = f + 1;
+                    c.offsetX = p.offsetX;
+                    c.offsetY = p.offsetY;
                     Body b{at.x, at.y, d[i].vx, d[i].vy};
                     // The first fragment is set off across, the second up, by its own
                     // velocity's low bits.
@@ -582,6 +587,13 @@ PlanChoice Planner::decide(const PilotModel& model) {
             claimed |= events.rocksShot;
             splitsAt[t].count = events.hitCount;
             std::copy(events.hitOrder, events.hitOrder + events.hitCount, splitsAt[t].rocks);
+            splitsAt[t].unsure = 0;
+            for (int i = 0; i < SHOT_SLOTS; ++i) {
+                const int took = events.shotTook[i] - 1;
+                if (took >= 0 && !SureHit(projection.shots[i].body, projection.rocks[took])) {
+                    splitsAt[t].unsure |= std::uint64_t{1} << took;
+                }
+            }
             saucerClaimed = saucerClaimed || events.saucerShot;
             if (events.shipHit && choice.threatFrame < 0) {
                 choice.threatFrame = f;

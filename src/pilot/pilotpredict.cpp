@@ -244,4 +244,30 @@ int FirstRockHit(const World& w, const Body& shotNow, int frames, std::uint64_t 
     return -1;
 }
 
+bool SureHit(const Body& shot, const RockState& rock) {
+    const int ox = std::max(rock.offsetX, rock.margin);
+    const int oy = std::max(rock.offsetY, rock.margin);
+    if (ox == 0 && oy == 0) {
+        return true;
+    }
+    if (ox > MAX_SURE_OFFSET || oy > MAX_SURE_OFFSET) {
+        return false;
+    }
+    const int value = RockHitValue(rock.size);
+    const Body shotBefore = Advance(shot, -1);
+    const Body rockBefore = Advance(rock.body, -1);
+    for (int dx = -ox; dx <= ox; ++dx) {
+        for (int dy = -oy; dy <= oy; ++dy) {
+            const bool now = Hits(shot.x, shot.y, Wrap(rock.body.x + dx, FIELD_X),
+                                  Wrap(rock.body.y + dy, FIELD_Y), value);
+            const bool before = Hits(shotBefore.x, shotBefore.y, Wrap(rockBefore.x + dx, FIELD_X),
+                                     Wrap(rockBefore.y + dy, FIELD_Y), value);
+            if (!now || before) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace pilot

@@ -33,6 +33,9 @@ struct RockState {
     bool alive = false;
     int bornFrame = 0;  // a rock still to come (the next wave) can be hit from this frame on
     int margin = 0;     // internal units its place may be off by on one axis
+    // Internal units its place may be off by either way, across and up, where the screen's
+    // steps cannot tell the offsets apart (an even velocity never shows the lowest bit).
+    int offsetX = 0, offsetY = 0;
 };
 
 struct ShotState {
@@ -96,6 +99,16 @@ struct StepEvents {
 // press edge into the highest free slot, thrust and friction; then shots, saucer and rocks
 // move; then the collisions. A hit rock vanishes: its fragments are random.
 StepEvents StepWorld(World& world, std::uint8_t keys);
+
+// A rock's place known to no more than this either way (internal units) is too loose for
+// SureHit to weigh.
+const int MAX_SURE_OFFSET = 4;
+
+// Whether a shot that meets `rock` in this frame (both after their moves) would meet it in
+// this frame wherever within its offsets the rock is: in every place now and in none the frame
+// before. Where it is not sure the split may come a frame sooner or later, after another idle
+// call, and its fragments are others.
+bool SureHit(const Body& shot, const RockState& rock);
 
 // The ship's velocity after one frame of thrust or friction (8.8 per axis).
 void StepShipVelocity(ShipState& ship, bool thrust);
