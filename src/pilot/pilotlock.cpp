@@ -495,7 +495,9 @@ void GeneratorLock::settle(const LockFrame& f, const char* why) {
     for (const Guess& h : guesses_) {
         one = one && h.g.sameAs(guesses_.front().g);
     }
-    if (one && !locked_) {
+    // Guesses that parted (a saucer's phase unknown) and met again are the state found
+    // before: the lock keeps the frame and the count it was found with.
+    if (one && lockedSince_ < 0) {
         lockedSince_ = f.frame;
         callsAtLock_ = guesses_.front().g.calls;
     }

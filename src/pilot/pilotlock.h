@@ -65,7 +65,9 @@ public:
 
     // Exactly one state of the generator agrees with the screen.
     bool locked() const { return locked_; }
-    int lockedSince() const { return lockedSince_; }  // frame of the lock, -1 without
+    // The frame the lock was found in, kept while its guesses part and meet again; -1 when
+    // the search starts afresh.
+    int lockedSince() const { return lockedSince_; }
     int guesses() const { return static_cast<int>(guesses_.size()); }
     // The state after every call of the frame last taken in; valid while locked.
     Generator generator() const;
