@@ -152,6 +152,28 @@ TEST(PilotPlan, NeverSendsASecondShotAfterATargetAlreadyTaken) {
     EXPECT_EQ(8, next.targetId);
 }
 
+TEST(PilotPlan, NeverFiresThroughARockTakenLaterThanTheShotWouldMeetIt) {
+    // Rock 7 600 units ahead is taken by a shot coming up from below, 22 frames from now; a
+    // shot fired ahead now would meet it in its 7th frame, long before, and never reach rock 8
+    // behind it.
+    PilotModel model = ShipAlone(DIRECTION_RIGHT);
+    model.rocks.push_back(ExactRock(7, SIZE_SMALL, SHIP_START_X + 600, SHIP_START_Y, 0, 0));
+    model.rocks.push_back(ExactRock(8, SIZE_SMALL, SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
+    OwnShot shot;
+    shot.body = Body{SHIP_START_X + 600, SHIP_START_Y - 1500, 0, 63};
+    shot.frame = NOW;
+    shot.firstFrame = NOW - 10;
+    shot.lastFrame = NOW + 60;
+    model.ownShots.push_back(shot);
+    Planner planner;
+    const PlanChoice choice = planner.decide(model);
+    EXPECT_EQ(1, choice.claimed);
+    EXPECT_FALSE((choice.keys & keys::FIRE) != 0 && choice.targetId == 8);
+    // Once the shot in flight is past it, the way to rock 8 is open.
+    model.ownShots[0].body.y = SHIP_START_Y - 200;
+    EXPECT_EQ(keys::FIRE, planner.decide(model).keys & keys::FIRE);
+}
+
 TEST(PilotPlan, TurnsToTheSaucerAndTakesTheRockOnTheWay) {
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
     model.rocks.push_back(ExactRock(7, SIZE_SMALL, SHIP_START_X + 1200, SHIP_START_Y, 0, 0));

@@ -70,6 +70,9 @@ struct Layout {
     int margin[MAX_ROCKS];  // internal units a rock still to come may be off by
     int spreadShift = 0;    // the reach a spread costs, as a shift
     bool usable[MAX_ROCKS];
+    // A rock a shot in flight takes is still in the way of others until then: a shot that
+    // meets it first is lost on it, and the one in flight misses.
+    bool blocks[MAX_ROCKS];
     // Marked in the frames before `marked` only: the shots weighed in a turn seldom fly
     // through all of them.
     int marked = 0;
@@ -111,7 +114,8 @@ void MarkReach(Layout& layout, int end) {
             // A rock still to come covers nothing before it is drawn.
             const int reach = layout.value[r] - layout.margin[r] -
                               ((layout.spread[r] * (i + 1)) >> layout.spreadShift);
-            if (!layout.usable[r] || reach <= 0 || i < layout.born[r]) {
+            const bool inTheWay = layout.blocks[r] && layout.base + i < layout.claimFrame[r];
+            if (!(layout.usable[r] || inTheWay) || reach <= 0 || i < layout.born[r]) {
                 layout.reach[i][r] = 0;
                 continue;
             }
@@ -184,6 +188,9 @@ ShotResult Evaluate(Layout& layout, const ShipState& ship, int direction, int fi
                 const int r = LowestSetBit(near);
                 near &= near - 1;
                 if (Hits(x, y, layout.x[i][r], layout.y[i][r], layout.reach[i][r])) {
+                    if (!layout.usable[r]) {
+                        return result;  // lost on a rock already taken
+                    }
                     result.target = r;
                     result.hitFrame = fireFrame + t;
                     return result;
@@ -673,6 +680,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
         layout.born[r] = std::max(0, rock.bornFrame - layout.base);
         layout.margin[r] = rock.margin;
         layout.usable[r] = rock.alive && ((claimed >> r) & 1) == 0;
+        layout.blocks[r] = rock.alive && !layout.usable[r];
         Body b = rock.body;
         for (int i = 0; i < HORIZON; ++i) {
             layout.x[i][r] = b.x;
