@@ -175,8 +175,10 @@ TEST(PilotModel, AsteroidsPredictedSixtyFramesAheadMatchTheRecording) {
 
 // With the answers shown 1, 2 or 3 frames late the model finds the delay, the ship's exact
 // direction byte and every own shot where the host has it; and a shot that hits late in its
-// flight is not taken for one that expired (which would shorten every later shot's life).
+// flight is not taken for one that expired (which would shorten every later shot's life),
+// and the life of a shot by the frame it leaves in is the game's.
 TEST(PilotModel, FindsTheDelayTheDirectionAndItsOwnShots) {
+    std::size_t livesSeen = 0;
     for (const int delay : {1, 2, 3}) {
         PilotTestGame game(ADDRESS, 5, delay, 1500);
         PilotPlayer player;
@@ -210,7 +212,20 @@ TEST(PilotModel, FindsTheDelayTheDirectionAndItsOwnShots) {
         EXPECT_GT(shotsSeen, 500) << delay;
         EXPECT_EQ(shotsSeen, shotsExact) << delay;
         EXPECT_GE(player.model().shotLifeMin, pilot::SHOT_LIFE_MIN) << delay;
+        // Each frame of the 4-frame count-down gives its own life, 69 to 72 frames.
+        std::vector<int> lives;
+        for (const int life : player.model().shotLifeByPhase) {
+            if (life > 0) {
+                EXPECT_GE(life, pilot::SHOT_LIFE_MIN) << delay;
+                EXPECT_LE(life, pilot::SHOT_LIFE_MAX) << delay;
+                lives.push_back(life);
+            }
+        }
+        std::sort(lives.begin(), lives.end());
+        EXPECT_EQ(lives.end(), std::adjacent_find(lives.begin(), lives.end())) << delay;
+        livesSeen += lives.size();
     }
+    EXPECT_GE(livesSeen, 2u) << "shots that missed teach the lives";
 }
 
 // Turns, thrusts and coasts for 700 frames of a new game (model.reset() first); the frames

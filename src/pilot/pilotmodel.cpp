@@ -306,6 +306,7 @@ void PilotModel::reset() {
     rocks.clear();
     ownShots.clear();
     enemyShots.clear();
+    std::fill(shotLifeByPhase, shotLifeByPhase + SHOT_LIFE_PHASES, 0);
     framesWithoutShip = 0;
     for (KeyRecord& k : keys_) {
         k = KeyRecord();
@@ -750,6 +751,7 @@ void PilotModel::updateShots(const GameStatus& status) {
             if (drawn >= EXPIRY_AGE && frame - s.frame == 1 && !somethingHit) {
                 shotLifeMin = std::min(shotLifeMin, drawn);
                 shotLifeMax = std::max(shotLifeMax, drawn);
+                shotLifeByPhase[s.firstFrame & (SHOT_LIFE_PHASES - 1)] = drawn;
             }
             continue;
         }
@@ -1074,11 +1076,17 @@ void PilotModel::predictWave() {
     }
 }
 
+int PilotModel::shotLifeOf(int firstFrame) const {
+    const int known = shotLifeByPhase[firstFrame & (SHOT_LIFE_PHASES - 1)];
+    return known > 0 ? known : shotLifeMin;
+}
+
 World PilotModel::world() const {
     World w;
     w.frame = frame;
     w.previousFire = (keysInEffect(frame) & keys::FIRE) != 0;
     w.shotLife = shotLifeMin;
+    std::copy(shotLifeByPhase, shotLifeByPhase + SHOT_LIFE_PHASES, w.shotLifeByPhase);
     w.thrustParity = thrustParity;
     w.ship = ship;
     w.ship.alive = shipPresent;
@@ -1090,7 +1098,7 @@ World PilotModel::world() const {
         ShotState& shot = w.shots[slot--];
         shot.used = true;
         shot.body = Advance(s.body, frame - s.frame);
-        shot.framesLeft = std::max(0, s.firstFrame + shotLifeMin - 1 - frame);
+        shot.framesLeft = std::max(0, s.firstFrame + shotLifeOf(s.firstFrame) - 1 - frame);
     }
     int e = 0;
     for (const EnemyShot& s : enemyShots) {

@@ -145,6 +145,11 @@ public:
     int thrustParity = 0;  // frames with (frame & 1) equal to it apply thrust and friction
     int shotLifeMin = SHOT_LIFE_MIN;  // frames a shot is drawn, as seen
     int shotLifeMax = SHOT_LIFE_MAX;
+    // A shot's life hangs on the frame it is fired in, by the game's 4-frame count-down: the
+    // life seen of a shot that expired, by its first frame & 3 (0 while none was seen).
+    // Learned anew each game, whose frame counter may stand otherwise against the numbers.
+    int shotLifeByPhase[SHOT_LIFE_PHASES] = {};
+    int shotLifeOf(int firstFrame) const;
     int framesWithoutShip = 0;
     // Asteroids in the game's count: those in flight and those still exploding.
     int asteroidCount() const;

@@ -829,7 +829,8 @@ PlanChoice Planner::decide(const PilotModel& model) {
     }
 
     const ShipState& ship = committed.ship;
-    const int life = committed.shotLife;
+    // A shot's life by the frame it leaves in.
+    auto life = [&committed](int fireFrame) { return committed.shotLifeAt(fireFrame); };
     const bool fireHeld = committed.previousFire;
     auto costOf = [&](const ShotResult& r) {
         int cost = r.hitFrame - now + (r.hitFrame - r.fireFrame) * weights.flightPercent / 100;
@@ -866,9 +867,9 @@ PlanChoice Planner::decide(const PilotModel& model) {
                                           (r == threatRock ? threatBonus : 0));
     }
     auto lastUsefulHit = [&](int bound, int fireFrame) {
-        return bound == NO_HIT
-                   ? NO_HIT
-                   : LastHitBelow(bound + maxBonus, now, fireFrame, weights.flightPercent, life);
+        return bound == NO_HIT ? NO_HIT
+                               : LastHitBelow(bound + maxBonus, now, fireFrame,
+                                              weights.flightPercent, life(fireFrame));
     };
 
     // Every turn that brings a shot onto a target, with the frame it hits.
@@ -905,9 +906,10 @@ PlanChoice Planner::decide(const PilotModel& model) {
             const int lastHit = lastUsefulHit(
                 candidateBound == NO_HIT ? NO_HIT : candidateBound - reversal, fireFrame);
             // Where nothing is hit at once, the target may still move into the line.
-            ShotResult r = Evaluate(layout, ship, direction, fireFrame, life, NO_TARGET, lastHit);
+            ShotResult r =
+                Evaluate(layout, ship, direction, fireFrame, life(fireFrame), NO_TARGET, lastHit);
             for (int wait = 2; r.target == NO_TARGET && wait <= weights.waitFrames; wait += 2) {
-                r = Evaluate(layout, ship, direction, fireFrame + wait, life);
+                r = Evaluate(layout, ship, direction, fireFrame + wait, life(fireFrame + wait));
             }
             if (r.target == NO_TARGET || upsets(r)) {
                 continue;
@@ -969,7 +971,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
                 }
                 ++evaluations;
                 const ShotResult r2 =
-                    Evaluate(layout, ship, a.direction + sign * ROTATION_STEP * k2, f2, life,
+                    Evaluate(layout, ship, a.direction + sign * ROTATION_STEP * k2, f2, life(f2),
                              a.r.target, lastUsefulHit(follow, f2));
                 if (r2.target == NO_TARGET || upsets(r2)) {
                     continue;
@@ -1055,12 +1057,12 @@ PlanChoice Planner::decide(const PilotModel& model) {
                                                      : 0;
     bool fires = false;
     if (firstFree <= first && !fireHeld) {
-        ShotResult r = Evaluate(layout, ship, ship.direction + turnNow, first, life);
+        ShotResult r = Evaluate(layout, ship, ship.direction + turnNow, first, life(first));
         if (bestK == 0 && turnNow != 0 && r.target != best.target) {
             // Turning early would lose the shot: it leaves straight, and the turn waits.
             turnNow = 0;
             keysOut &= static_cast<std::uint8_t>(~(keys::LEFT | keys::RIGHT));
-            r = Evaluate(layout, ship, ship.direction, first, life);
+            r = Evaluate(layout, ship, ship.direction, first, life(first));
         }
         if (r.target != NO_TARGET && !upsets(r) &&
             (r.hitFrame - first <= weights.opportunity || r.target == best.target ||

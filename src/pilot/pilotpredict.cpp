@@ -102,7 +102,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
                         ShotState& shot = w.shots[i];
                         shot.used = true;
                         shot.body = Body{s.x, s.y, s.vx, s.vy};
-                        shot.framesLeft = w.shotLife;
+                        shot.framesLeft = w.shotLifeAt(w.frame);
                         break;
                     }
                 }

@@ -61,7 +61,12 @@ struct World {
     int frame = 0;         // frame number of this state
     int thrustParity = 0;  // thrust and friction act in the frames with (frame & 1) equal to it
     bool previousFire = false;
-    int shotLife = SHOT_LIFE_MIN;  // frames a new shot is drawn
+    int shotLife = SHOT_LIFE_MIN;                // frames a new shot is drawn
+    int shotLifeByPhase[SHOT_LIFE_PHASES] = {};  // by its first frame & 3 where known, else 0
+    int shotLifeAt(int firstFrame) const {
+        const int known = shotLifeByPhase[firstFrame & (SHOT_LIFE_PHASES - 1)];
+        return known > 0 ? known : shotLife;
+    }
     ShipState ship;
     ShotState shots[SHOT_SLOTS];
     ShotState enemyShots[ENEMY_SHOT_SLOTS];

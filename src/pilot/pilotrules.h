@@ -21,6 +21,7 @@ const int SHOT_SLOTS = 4;
 const int SHOT_SPEED_LIMIT = 111;
 const int SHOT_LIFE_MIN = 69;  // frames a shot is drawn: 69 to 72 by the 4-frame phase
 const int SHOT_LIFE_MAX = 72;
+const int SHOT_LIFE_PHASES = 4;  // the life counts down in every 4th frame
 
 // Asteroid sizes as the game codes them.
 const int SIZE_SMALL = 1;
