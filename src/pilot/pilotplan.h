@@ -69,7 +69,7 @@ struct PlanWeights {
     int flightPercent = -60;   // the part of a shot's flight time added to its cost, in percent
     int waitFrames = 0;        // a shot may wait this long on its direction for its target
     int lookaheadTargets = 4;  // the nearest targets weighed with the shot that can follow
-    int followPercent = 100;   // the part of the follow-up shot's cost added
+    int followPercent = 80;    // the part of the follow-up shot's cost added
     int noFollowCost = 2 * SHOT_LIFE_MAX;  // the follow-up's cost where no shot can follow
     // Where the ship waits with nothing to aim at: mid-width, farthest from the side edge the
     // saucers enter at, and a quarter of the height above the bottom edge that half of each
