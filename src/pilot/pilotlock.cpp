@@ -102,10 +102,19 @@ HyperspaceDraw GeneratorLock::jumpAhead(int passes, const int* calls) const {
 // The generator `passes` passes from now, after that pass's saucer step and `last` of its
 // fragments' calls: each pass makes the idle call of the one before, the saucer's step, then
 // `calls[k]` for its fragments.
-Generator GeneratorLock::ahead(int passes, const int* calls, int last) const {
+Generator GeneratorLock::ahead(int passes, const int* calls, int last,
+                               const SaucerAhead* entry) const {
     Guess h = guesses_.front();
     for (int k = 1; k <= passes; ++k) {
         blindPass(h);
+        if (entry != nullptr && k == entry->passes && !h.saucer) {
+            // The entry is its pass's saucer step, before the pass's fragments; its steps
+            // come from the next pass on.
+            const SaucerEntryDraw e = NextSaucerEntry(h.g, entry->reload, entry->score);
+            h.saucer = true;
+            h.saucerVy = 0;
+            h.shotSteps = e.small && h.smallAtOnce == 1 ? 1 : SAUCER_FIRST_SHOT_STEPS;
+        }
         h.g.skip(k < passes ? calls[k] : last);
     }
     return h.g;
@@ -141,11 +150,12 @@ int GeneratorLock::nextSaucerShot(int passes, const int* calls, int& value, int&
 }
 
 bool GeneratorLock::fragmentsAhead(int passes, const int* calls, int before, int parentVx,
-                                   int parentVy, FragmentDraw out[2]) const {
+                                   int parentVy, FragmentDraw out[2],
+                                   const SaucerAhead* entry) const {
     if (!locked_) {
         return false;
     }
-    Generator g = ahead(passes, calls, before);
+    Generator g = ahead(passes, calls, before, entry);
     out[0] = NextFragment(g, parentVx, parentVy);
     out[1] = NextFragment(g, parentVx, parentVy);
     return true;

@@ -47,6 +47,14 @@ struct LockFrame {
     int score = 0;                   // the game's score, below 100 000
 };
 
+// A saucer the saucer's clock foresees: it enters `passes` passes from now; `reload` is the
+// value after its entry's drop, `score` the game's.
+struct SaucerAhead {
+    int passes = 0;
+    int reload = 0;
+    int score = 0;
+};
+
 class GeneratorLock {
 public:
     static const int MAX_GUESSES = 256;
@@ -98,8 +106,10 @@ public:
     // k-th pass from now): the passes to it, the value its call draws and the saucer's
     // vertical speed then; -1 without one, the lock or a saucer.
     int nextSaucerShot(int passes, const int* calls, int& value, int& saucerVy) const;
+    // `entry`, where given, is a saucer foreseen to enter: its entry's calls and then its
+    // steps' come in the passes from then on.
     bool fragmentsAhead(int passes, const int* calls, int before, int parentVx, int parentVy,
-                        FragmentDraw out[2]) const;
+                        FragmentDraw out[2], const SaucerAhead* entry = nullptr) const;
     // Why the last lock was dropped; empty while none was.
     const std::string& dropReason() const { return dropReason_; }
     // Set once per drop, cleared by the caller after reporting it.
@@ -130,7 +140,8 @@ private:
     void passOn(Guess h, const LockFrame& f, int passes, std::vector<Guess>& next,
                 const char*& why) const;
     void blindPass(Guess& h) const;
-    Generator ahead(int passes, const int* calls, int last) const;
+    Generator ahead(int passes, const int* calls, int last,
+                    const SaucerAhead* entry = nullptr) const;
     void nextPasses(Guess& h, const LockFrame& f, int passes) const;
     void saucerPass(Guess h, const LockFrame& f, std::vector<Guess>& out) const;
     // Calls of an intact saucer's step: steering and the shot, as bits.

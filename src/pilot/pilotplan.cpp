@@ -415,8 +415,8 @@ void CallsBeforeFirst(int now, int first, const int* fragmentCalls, int* calls) 
 // are made: they join the targets from the frame they are first drawn, so the next shots are
 // on their way while the first is still flying.
 void ForeseeFragments(const PilotModel& model, World& committed, int first,
-                      const int* fragmentCalls, const Splits* splitsAt,
-                      std::uint64_t& foreseenFrom) {
+                      const int* fragmentCalls, const Splits* splitsAt, std::uint64_t& foreseenFrom,
+                      const SaucerAhead* saucerEntry) {
     const int now = model.frame;
     const int parents = committed.rockCount;
     int calls[PilotModel::MAX_DELAY + PROJECTION + 2] = {};  // by passes from now
@@ -450,7 +450,8 @@ void ForeseeFragments(const PilotModel& model, World& committed, int first,
             FragmentDraw d[2];
             if (committed.rockCount + 2 <= MAX_ROCKS && p.spread == 0 &&
                 ((foreseenFrom >> parent) & 1) == 0 && ((splitsAt[t].unsure >> parent) & 1) == 0 &&
-                model.lock.fragmentsAhead(passes, calls, calls[passes], p.body.vx, p.body.vy, d)) {
+                model.lock.fragmentsAhead(passes, calls, calls[passes], p.body.vx, p.body.vy, d,
+                                          saucerEntry)) {
                 foreseenFrom |= std::uint64_t{1} << parent;
                 const Body at = Advance(p.body, f - committed.frame);
                 for (int i = 0; i < 2; ++i) {
@@ -617,9 +618,22 @@ PlanChoice Planner::decide(const PilotModel& model) {
     if (weights.knowRandom != 0 && model.lock.locked() &&
         now - model.lock.lockedSince() >= FORESIGHT_TRUST) {
         std::uint64_t foreseenFrom = 0;  // parents whose fragments are in already
+        // A saucer due to enter draws its calls before the splits after it.
+        SaucerAhead saucerEntry;
+        const SaucerAhead* entering = nullptr;
+        if (!committed.saucer.present) {
+            saucerEntry.passes = model.saucerClock.framesToEntry(
+                model.lock.counter(), model.asteroidCount(), HORIZON - (first - now));
+            saucerEntry.reload =
+                std::max(model.saucerClock.reload - SAUCER_RELOAD_STEP, SAUCER_RELOAD_MIN);
+            saucerEntry.score = model.score;
+            entering = saucerEntry.passes > 0 && now + saucerEntry.passes >= first ? &saucerEntry
+                                                                                   : nullptr;
+        }
         for (int round = 0; round < FORESIGHT_ROUNDS; ++round) {
             const int before = committed.rockCount;
-            ForeseeFragments(model, committed, first, fragmentCalls, splitsAt, foreseenFrom);
+            ForeseeFragments(model, committed, first, fragmentCalls, splitsAt, foreseenFrom,
+                             entering);
             if (committed.rockCount == before) {
                 break;
             }
