@@ -615,21 +615,24 @@ PlanChoice Planner::decide(const PilotModel& model) {
     // With the lock the fragments of the splits to come join the rocks, and the shots in
     // flight are followed again among them, down to the small ones.
     int protectedFrame = -1;
-    if (weights.knowRandom != 0 && model.lock.locked() &&
-        now - model.lock.lockedSince() >= FORESIGHT_TRUST) {
-        std::uint64_t foreseenFrom = 0;  // parents whose fragments are in already
-        // A saucer due to enter draws its calls before the splits after it.
-        SaucerAhead saucerEntry;
-        const SaucerAhead* entering = nullptr;
-        if (!committed.saucer.present) {
-            saucerEntry.passes = model.saucerClock.framesToEntry(
-                model.lock.counter(), model.asteroidCount(), HORIZON - (first - now));
-            saucerEntry.reload =
-                std::max(model.saucerClock.reload - SAUCER_RELOAD_STEP, SAUCER_RELOAD_MIN);
-            saucerEntry.score = model.score;
-            entering = saucerEntry.passes > 0 && now + saucerEntry.passes >= first ? &saucerEntry
-                                                                                   : nullptr;
+    const bool foresight = weights.knowRandom != 0 && model.lock.locked() &&
+                           now - model.lock.lockedSince() >= FORESIGHT_TRUST;
+    // With the lock and the saucer's clock, the next saucer's entry: its calls come before the
+    // splits after it, and the saucer is a target from then on.
+    SaucerAhead saucerEntry;
+    const SaucerAhead* entering = nullptr;
+    if (foresight && !committed.saucer.present) {
+        saucerEntry.passes = model.saucerClock.framesToEntry(
+            model.lock.counter(), model.asteroidCount(), HORIZON - (first - now));
+        saucerEntry.reload =
+            std::max(model.saucerClock.reload - SAUCER_RELOAD_STEP, SAUCER_RELOAD_MIN);
+        saucerEntry.score = model.score;
+        if (saucerEntry.passes > 0 && now + saucerEntry.passes >= first) {
+            entering = &saucerEntry;
         }
+    }
+    if (foresight) {
+        std::uint64_t foreseenFrom = 0;  // parents whose fragments are in already
         for (int round = 0; round < FORESIGHT_ROUNDS; ++round) {
             const int before = committed.rockCount;
             ForeseeFragments(model, committed, first, fragmentCalls, splitsAt, foreseenFrom,
@@ -652,8 +655,6 @@ PlanChoice Planner::decide(const PilotModel& model) {
     // its height and its size.
     int entryFrame = -1;
     SaucerEntryDraw entry;
-    const bool foresight = weights.knowRandom != 0 && model.lock.locked() &&
-                           now - model.lock.lockedSince() >= FORESIGHT_TRUST;
     // The fragments' calls the shots in flight will make, by passes from now.
     int calls[PilotModel::MAX_DELAY + HORIZON + 2] = {};
     if (foresight) {
@@ -666,16 +667,9 @@ PlanChoice Planner::decide(const PilotModel& model) {
             }
         }
     }
-    if (foresight && !committed.saucer.present) {
-        const int toEntry = model.saucerClock.framesToEntry(
-            model.lock.counter(), model.asteroidCount(), HORIZON - (first - now));
-        if (toEntry > 0 && now + toEntry >= first) {
-            const int reload =
-                std::max(model.saucerClock.reload - SAUCER_RELOAD_STEP, SAUCER_RELOAD_MIN);
-            if (model.lock.saucerEntryAhead(toEntry, calls, reload, model.score, entry)) {
-                entryFrame = now + toEntry;
-            }
-        }
+    if (entering != nullptr && model.lock.saucerEntryAhead(entering->passes, calls,
+                                                           entering->reload, model.score, entry)) {
+        entryFrame = now + entering->passes;
     }
     for (int i = 0; i < committed.rockCount; ++i) {
         choice.claimed += static_cast<int>((claimed >> i) & 1);
