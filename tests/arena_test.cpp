@@ -69,10 +69,12 @@ TEST(Arena, ItsGamesAreTheGamesOfTheHostOverLoopback) {
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         const std::string address = "127.0.0." + std::to_string(110 + i);
         const std::string seed = std::to_string(seeds[i]);
-        udp += "( '" FELSHOST_BINARY "' --address " + address + " --lockstep --games 1 --frames " +
-               std::to_string(frames) + " --seed " + seed + " --quiet --json '" + base + seed +
-               ".json' >/dev/null & sleep 0.3; timeout 120 '" FELSBOT_BINARY "' " + address +
-               " -n1 >'" + base + seed + ".out'; wait ) & ";
+        // Both under a time limit, so that a bot that stalls fails the test rather than
+        // leaving the lockstep host waiting for ever.
+        udp += "( timeout 240 '" FELSHOST_BINARY "' --address " + address +
+               " --lockstep --games 1 --frames " + std::to_string(frames) + " --seed " + seed +
+               " --quiet --json '" + base + seed + ".json' >/dev/null & sleep 0.3; timeout 230 '" +
+               FELSBOT_BINARY "' " + address + " -n1 >'" + base + seed + ".out'; wait ) & ";
     }
     udp += "wait";
     ASSERT_EQ(run(udp), 0);

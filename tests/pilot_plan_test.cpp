@@ -2,6 +2,7 @@
 // the simulated host.
 #include <gtest/gtest.h>
 
+#include "pilot_scenes.h"
 #include "pilot_testgame.h"
 #include "pilotplan.h"
 #include "pilotplayer.h"
@@ -11,46 +12,9 @@ namespace {
 
 using namespace pilot;
 
+using namespace scene;
+
 const char* const ADDRESS = testnet::loopback("127.0.0.91");
-const int NOW = 1000;
-
-// A rock whose motion the model has followed long enough to know it exactly.
-RockTrack ExactRock(int id, int size, int x, int y, int vx, int vy) {
-    const int FOLLOWED = 24;
-    RockTrack r;
-    r.id = id;
-    r.size = size;
-    r.firstFrame = NOW - FOLLOWED;
-    auto at = [&](int f, int& sx, int& sy) {
-        sx = Wrap(x + vx * (f - NOW), FIELD_X) >> UNIT_SHIFT;
-        sy = Wrap(y + vy * (f - NOW), FIELD_Y) >> UNIT_SHIFT;
-    };
-    int sx = 0, sy = 0;
-    at(r.firstFrame, sx, sy);
-    r.x.start(sx, r.firstFrame, FIELD_X);
-    r.y.start(sy, r.firstFrame, FIELD_Y);
-    for (int f = r.firstFrame + 1; f <= NOW; ++f) {
-        at(f, sx, sy);
-        r.x.observe(sx, f);
-        r.y.observe(sy, f);
-    }
-    return r;
-}
-
-// The ship at its start point, still, pointing `direction`, nothing else on the screen.
-PilotModel ShipAlone(int direction) {
-    PilotModel model;
-    model.reset();
-    model.frame = NOW;
-    model.shipPresent = true;
-    model.ship.alive = true;
-    model.ship.direction = direction;
-    model.directionKnown = true;
-    return model;
-}
-
-const int DIRECTION_RIGHT = 0;  // pointing +x
-const int DIRECTION_UP = 64;
 
 TEST(PilotPlan, ShootsATargetAheadAtOnce) {
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
@@ -136,12 +100,7 @@ TEST(PilotPlan, NeverSendsASecondShotAfterATargetAlreadyTaken) {
     Planner planner;
     EXPECT_EQ(keys::FIRE, planner.decide(model).keys & keys::FIRE);
     // A shot of its own already on the way to it, 600 units short.
-    OwnShot shot;
-    shot.body = Body{SHIP_START_X + 1000, SHIP_START_Y, 63, 0};
-    shot.frame = NOW;
-    shot.firstFrame = NOW - 10;
-    shot.lastFrame = NOW + 60;
-    model.ownShots.push_back(shot);
+    model.ownShots.push_back(ShotAt(SHIP_START_X + 1000, SHIP_START_Y, 63, 0));
     const PlanChoice choice = planner.decide(model);
     EXPECT_EQ(0, choice.keys & keys::FIRE);
     EXPECT_EQ(1, choice.claimed);
@@ -159,12 +118,7 @@ TEST(PilotPlan, NeverFiresThroughARockTakenLaterThanTheShotWouldMeetIt) {
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
     model.rocks.push_back(ExactRock(7, SIZE_SMALL, SHIP_START_X + 600, SHIP_START_Y, 0, 0));
     model.rocks.push_back(ExactRock(8, SIZE_SMALL, SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
-    OwnShot shot;
-    shot.body = Body{SHIP_START_X + 600, SHIP_START_Y - 1500, 0, 63};
-    shot.frame = NOW;
-    shot.firstFrame = NOW - 10;
-    shot.lastFrame = NOW + 60;
-    model.ownShots.push_back(shot);
+    model.ownShots.push_back(ShotAt(SHIP_START_X + 600, SHIP_START_Y - 1500, 0, 63));
     Planner planner;
     const PlanChoice choice = planner.decide(model);
     EXPECT_EQ(1, choice.claimed);
@@ -284,12 +238,7 @@ TEST(PilotPlan, WithEveryRockTakenTurnsToWhereFragmentsWillCome) {
         model.ship.x = w.homeX;
         model.ship.y = w.homeY;
         model.rocks.push_back(ExactRock(7, c.size, w.homeX, w.homeY + 1600, 0, 0));
-        OwnShot shot;
-        shot.body = Body{w.homeX, w.homeY + 600, 0, 63};
-        shot.frame = NOW;
-        shot.firstFrame = NOW - 10;
-        shot.lastFrame = NOW + 60;
-        model.ownShots.push_back(shot);
+        model.ownShots.push_back(ShotAt(w.homeX, w.homeY + 600, 0, 63));
         Planner planner;
         const PlanChoice choice = planner.decide(model);
         EXPECT_EQ(1, choice.claimed) << c.size;

@@ -6,58 +6,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "pilot_scenes.h"
 #include "pilotplan.h"
 #include "pilotview.h"
 
 namespace {
 
 using namespace pilot;
-
-const int NOW = 1000;
-const int DIRECTION_RIGHT = 0;
-const int DIRECTION_UP = 64;
-const int FOLLOWED = 24;  // frames of sightings: enough for exact motion
-
-// A rock the model has followed long enough to know its motion exactly.
-RockTrack ExactRock(int id, int size, int x, int y, int vx, int vy) {
-    RockTrack r;
-    r.id = id;
-    r.size = size;
-    r.firstFrame = NOW - FOLLOWED;
-    for (int f = r.firstFrame; f <= NOW; ++f) {
-        const int sx = Wrap(x + vx * (f - NOW), FIELD_X) >> UNIT_SHIFT;
-        const int sy = Wrap(y + vy * (f - NOW), FIELD_Y) >> UNIT_SHIFT;
-        if (f == r.firstFrame) {
-            r.x.start(sx, f, FIELD_X);
-            r.y.start(sy, f, FIELD_Y);
-        } else {
-            r.x.observe(sx, f);
-            r.y.observe(sy, f);
-        }
-    }
-    return r;
-}
-
-PilotModel ShipAlone(int direction) {
-    PilotModel model;
-    model.reset();
-    model.frame = NOW;
-    model.shipPresent = true;
-    model.ship.alive = true;
-    model.ship.direction = direction;
-    model.directionKnown = true;
-    return model;
-}
-
-// A shot of the ship's own, seen in this frame.
-OwnShot ShotAt(int x, int y, int vx, int vy) {
-    OwnShot s;
-    s.body = Body{x, y, vx, vy};
-    s.frame = NOW;
-    s.firstFrame = NOW - 10;
-    s.lastFrame = NOW + 60;
-    return s;
-}
+using namespace scene;
 
 // Steps the model's world with `keysAt(frame)` until a player shot hits a rock: the frame
 // and the rock's index, or -1 when none does within a shot's life after `until`.
