@@ -1076,11 +1076,6 @@ void PilotModel::predictWave() {
     }
 }
 
-int PilotModel::shotLifeOf(int firstFrame) const {
-    const int known = shotLifeByPhase[firstFrame & (SHOT_LIFE_PHASES - 1)];
-    return known > 0 ? known : shotLifeMin;
-}
-
 World PilotModel::world() const {
     World w;
     w.frame = frame;
@@ -1098,7 +1093,7 @@ World PilotModel::world() const {
         ShotState& shot = w.shots[slot--];
         shot.used = true;
         shot.body = Advance(s.body, frame - s.frame);
-        shot.framesLeft = std::max(0, s.firstFrame + shotLifeOf(s.firstFrame) - 1 - frame);
+        shot.framesLeft = std::max(0, s.firstFrame + w.shotLifeAt(s.firstFrame) - 1 - frame);
     }
     int e = 0;
     for (const EnemyShot& s : enemyShots) {

@@ -149,7 +149,6 @@ public:
     // life seen of a shot that expired, by its first frame & 3 (0 while none was seen).
     // Learned anew each game, whose frame counter may stand otherwise against the numbers.
     int shotLifeByPhase[SHOT_LIFE_PHASES] = {};
-    int shotLifeOf(int firstFrame) const;
     int framesWithoutShip = 0;
     // Asteroids in the game's count: those in flight and those still exploding.
     int asteroidCount() const;
