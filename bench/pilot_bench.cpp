@@ -123,7 +123,7 @@ void PilotGameTurns(benchmark::State& state) {
         PilotPlayer player;
         player.Prepare(status);
         std::vector<std::uint8_t> answers;
-        host.step(host::keys::START);
+        host.step(rules::keys::START);
         KeysPacket keys;
         FramePacket packet;
         state.ResumeTiming();

@@ -220,7 +220,7 @@ std::uint16_t explosionPattern(int counter) {
     return vrom::EXPLOSION[(counter >> 2) & 3];
 }
 
-void writeShip(const HostShip& ship, int frame, DisplayListWriter& out) {
+void writeShip(const rules::Ship& ship, int frame, DisplayListWriter& out) {
     const ShipView view = shipView(ship.direction);
     out.position(screenX(ship.x), screenY(ship.y), SMALL_SCALE);
     out.settle(SMALL_SCALE);
@@ -235,10 +235,10 @@ void writeShip(const HostShip& ship, int frame, DisplayListWriter& out) {
     }
 }
 
-void writeShipDebris(const HostShip& ship, DisplayListWriter& out) {
+void writeShipDebris(const rules::Ship& ship, DisplayListWriter& out) {
     out.position(screenX(ship.x), screenY(ship.y), DEBRIS_SCALE);
     out.settle(DEBRIS_SCALE);
-    int pieces = DEBRIS_PIECES - (ship.explosion - EXPLOSION_START) / DEBRIS_DROP_STEPS;
+    int pieces = DEBRIS_PIECES - (ship.explosion - rules::EXPLOSION_START) / DEBRIS_DROP_STEPS;
     pieces = pieces < 0 ? 0 : (pieces > DEBRIS_PIECES ? DEBRIS_PIECES : pieces);
     for (int i = pieces - 1; i >= 0; --i) {
         const DebrisPiece& p = DEBRIS[i];
@@ -263,20 +263,20 @@ void writeShipDebris(const HostShip& ship, DisplayListWriter& out) {
     }
 }
 
-void writeAsteroid(const HostAsteroid& asteroid, DisplayListWriter& out) {
+void writeAsteroid(const rules::Asteroid& asteroid, DisplayListWriter& out) {
     if (asteroid.explosion != 0) {
         writeExplosion(asteroid.x, asteroid.y, asteroid.explosion, out);
         return;
     }
-    const int g = asteroid.size == SIZE_LARGE    ? LARGE_SCALE
-                  : asteroid.size == SIZE_MEDIUM ? MEDIUM_SCALE
-                                                 : SMALL_SCALE;
+    const int g = asteroid.size == rules::SIZE_LARGE    ? LARGE_SCALE
+                  : asteroid.size == rules::SIZE_MEDIUM ? MEDIUM_SCALE
+                                                        : SMALL_SCALE;
     out.position(screenX(asteroid.x), screenY(asteroid.y), g);
     out.settle(g);
     out.call(vrom::ASTEROID[asteroid.shape & 3]);
 }
 
-void writeSaucer(const HostSaucer& saucer, DisplayListWriter& out) {
+void writeSaucer(const rules::Saucer& saucer, DisplayListWriter& out) {
     if (saucer.explosion != 0) {
         writeExplosion(saucer.x, saucer.y, saucer.explosion, out);
         return;
@@ -287,7 +287,7 @@ void writeSaucer(const HostSaucer& saucer, DisplayListWriter& out) {
     out.call(vrom::SAUCER);
 }
 
-void writeShot(const HostShot& shot, DisplayListWriter& out) {
+void writeShot(const rules::Shot& shot, DisplayListWriter& out) {
     const int g = shotScale(shot.life);
     out.position(screenX(shot.x), screenY(shot.y), g);
     out.settle(g);
@@ -330,9 +330,9 @@ void writeStatusBlock(const HostGame& game, DisplayListWriter& out) {
     out.position(SCORE_X, SCORE_Y, MESSAGE_SCALE);
     out.longVector(TEXT_SETTLE_OPCODE, 0, 0, 0);
     out.scoreDigits(static_cast<std::uint32_t>(game.displayScore()));
-    if (game.ships > 0) {
+    if (game.state.ships > 0) {
         out.position(SHIPS_X, SHIPS_Y, SMALL_SCALE);
-        for (int i = 0; i < game.ships; ++i) {
+        for (int i = 0; i < game.state.ships; ++i) {
             out.call(vrom::SHIP_ICON);
         }
     }
@@ -348,10 +348,10 @@ void writeStatusBlock(const HostGame& game, DisplayListWriter& out) {
 
 void buildFrame(const HostGame& game, DisplayListWriter& out) {
     const bool inGame = game.phase == Phase::PLAY || game.phase == Phase::ENDING;
-    if (game.phase == Phase::ATTRACT && (game.frame & START_BLINK_BIT) == 0) {
+    if (game.phase == Phase::ATTRACT && (game.state.frame & START_BLINK_BIT) == 0) {
         writeMessage(PUSH_START, out);
     }
-    if (inGame && game.prepareFrames > 0) {
+    if (inGame && game.state.prepareFrames > 0) {
         writeMessage(PLAYER_ONE, out);
     }
     if (game.gameOverShown()) {
@@ -365,13 +365,13 @@ void buildFrame(const HostGame& game, DisplayListWriter& out) {
     }
 
     if (game.objectsDrawn) {
-        const HostObjects& o = game.drawn;
-        for (int i = PLAYER_SHOT_SLOTS - 1; i >= 0; --i) {
+        const rules::Objects& o = game.drawn;
+        for (int i = rules::SHOT_SLOTS - 1; i >= 0; --i) {
             if (o.shots[i].used) {
                 writeShot(o.shots[i], out);
             }
         }
-        for (int i = SAUCER_SHOT_SLOTS - 1; i >= 0; --i) {
+        for (int i = rules::SAUCER_SHOT_SLOTS - 1; i >= 0; --i) {
             if (o.saucerShots[i].used) {
                 writeShot(o.saucerShots[i], out);
             }
@@ -379,12 +379,12 @@ void buildFrame(const HostGame& game, DisplayListWriter& out) {
         if (o.saucer.used) {
             writeSaucer(o.saucer, out);
         }
-        if (o.ship.state == ShipState::ALIVE) {
-            writeShip(o.ship, game.frame, out);
-        } else if (o.ship.state == ShipState::EXPLODING) {
+        if (o.ship.state == rules::ShipState::ALIVE) {
+            writeShip(o.ship, game.state.frame, out);
+        } else if (o.ship.state == rules::ShipState::EXPLODING) {
             writeShipDebris(o.ship, out);
         }
-        for (int i = ASTEROID_SLOTS - 1; i >= 0; --i) {
+        for (int i = rules::ASTEROID_SLOTS - 1; i >= 0; --i) {
             if (o.asteroids[i].used) {
                 writeAsteroid(o.asteroids[i], out);
             }

@@ -29,11 +29,11 @@ inline int screenY(int y) {
 void buildFrame(const HostGame& game, DisplayListWriter& out);
 
 // The parts, in the order buildFrame writes them.
-void writeShip(const HostShip& ship, int frame, DisplayListWriter& out);
-void writeShipDebris(const HostShip& ship, DisplayListWriter& out);
-void writeAsteroid(const HostAsteroid& asteroid, DisplayListWriter& out);
-void writeSaucer(const HostSaucer& saucer, DisplayListWriter& out);
-void writeShot(const HostShot& shot, DisplayListWriter& out);
+void writeShip(const rules::Ship& ship, int frame, DisplayListWriter& out);
+void writeShipDebris(const rules::Ship& ship, DisplayListWriter& out);
+void writeAsteroid(const rules::Asteroid& asteroid, DisplayListWriter& out);
+void writeSaucer(const rules::Saucer& saucer, DisplayListWriter& out);
+void writeShot(const rules::Shot& shot, DisplayListWriter& out);
 void writeHighscoreTable(const HostGame& game, DisplayListWriter& out);
 void writeEntryScreen(const HostGame& game, DisplayListWriter& out);
 void writeStatusBlock(const HostGame& game, DisplayListWriter& out);

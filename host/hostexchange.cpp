@@ -19,7 +19,7 @@ const int SIGNATURE_LENGTH = 6;
 const int KEYS_OFFSET = 6;
 const int PING_OFFSET = 7;
 const std::uint8_t KEY_MASK = 0x3F;  // bit 6 is always set, bit 7 always clear
-const std::uint8_t ENTRY_KEYS = keys::LEFT | keys::RIGHT | keys::HYPERSPACE;
+const std::uint8_t ENTRY_KEYS = rules::keys::LEFT | rules::keys::RIGHT | rules::keys::HYPERSPACE;
 
 const double QUIET_PEER_SECONDS = 0.5;  // after the last game: done once the peer is quiet,
 const double MAX_LINGER_SECONDS = 5;    // or at the latest after this long

@@ -79,7 +79,7 @@ void Server::progress(bool force) {
                  "felshost: %s, game %d, frame %d, score %" PRIu64 ", ships %d, wave %d; %" PRIu64
                  " key datagrams, %" PRIu64 " ignored, %.1f frames/s\n",
                  phaseName(game.phase), game.record.number, game.record.frames, game.record.score,
-                 game.ships, game.record.waves, counters.keyDatagrams, counters.ignored, fps);
+                 game.state.ships, game.record.waves, counters.keyDatagrams, counters.ignored, fps);
     lastProgress_ = t;
     framesAtProgress_ = counters.frames;
 }
@@ -91,11 +91,11 @@ void Server::watch() {
         return;
     }
     watched_ = counters.frames;
-    watcher_->frameBuilt(
-        exchange_.lastFrame(),
-        {phaseName(game.phase), game.record.number, game.record.frames, game.record.score,
-         game.ships, game.record.waves, counters.keyDatagrams, counters.ignored, counters.frames},
-        game.history);
+    watcher_->frameBuilt(exchange_.lastFrame(),
+                         {phaseName(game.phase), game.record.number, game.record.frames,
+                          game.record.score, game.state.ships, game.record.waves,
+                          counters.keyDatagrams, counters.ignored, counters.frames},
+                         game.history);
 }
 
 int Server::run(volatile std::sig_atomic_t& stop) {

@@ -29,8 +29,9 @@ HostGame emptyPlay() {
     HostSettings settings;
     HostGame game(settings);
     game.phase = Phase::PLAY;
-    game.prepareFrames = 0;
-    game.ships = 3;
+    game.state.inGame = true;
+    game.state.prepareFrames = 0;
+    game.state.ships = 3;
     game.objectsDrawn = true;
     return game;
 }
@@ -51,14 +52,14 @@ public:
 
 TEST(HostDisplay, TheExampleFrameWordByWord) {
     HostGame game = emptyPlay();
-    game.record.score = 1230;
+    game.state.score = 1230;
     game.table[0].score = 5000;
-    HostShip& ship = game.drawn.ship;
-    ship.state = ShipState::ALIVE;
+    rules::Ship& ship = game.drawn.ship;
+    ship.state = rules::ShipState::ALIVE;
     ship.direction = 0;
-    HostAsteroid& a = game.drawn.asteroids[0];
+    rules::Asteroid& a = game.drawn.asteroids[0];
     a.used = true;
-    a.size = SIZE_LARGE;
+    a.size = rules::SIZE_LARGE;
     a.shape = 0;
     a.x = 1000;
     a.y = 2000;
@@ -86,7 +87,7 @@ TEST(HostDisplay, ShotScaleFollowsItsLife) {
         std::uint16_t settle;
     } const cases[] = {{17, 0xE000, 0x9000}, {18, 0xF000, 0x8000}, {16, 0x0000, 0x7000}};
     for (const Case& c : cases) {
-        HostShot shot;
+        rules::Shot shot;
         shot.used = true;
         shot.x = 800;
         shot.y = 80;
@@ -107,22 +108,22 @@ TEST(HostDisplay, AsteroidAndSaucerScalesBySize) {
         int scale;
         std::uint16_t settle;
         std::uint16_t call;
-    } const cases[] = {{false, SIZE_LARGE, 0, 0x7000, 0xC90D},
-                       {false, SIZE_MEDIUM, 15, 0x8000, 0xC90D},
-                       {false, SIZE_SMALL, 14, 0x9000, 0xC90D},
+    } const cases[] = {{false, rules::SIZE_LARGE, 0, 0x7000, 0xC90D},
+                       {false, rules::SIZE_MEDIUM, 15, 0x8000, 0xC90D},
+                       {false, rules::SIZE_SMALL, 14, 0x9000, 0xC90D},
                        {true, 1, 14, 0x9000, 0xC929},
                        {true, 2, 15, 0x8000, 0xC929}};
     for (const Case& c : cases) {
         DisplayListWriter writer;
         if (c.saucer) {
-            HostSaucer saucer;
+            rules::Saucer saucer;
             saucer.used = true;
             saucer.small = c.size == 1;
             saucer.x = 4096;
             saucer.y = 3072;
             writeSaucer(saucer, writer);
         } else {
-            HostAsteroid asteroid;
+            rules::Asteroid asteroid;
             asteroid.used = true;
             asteroid.size = c.size;
             asteroid.shape = 2;
@@ -148,13 +149,14 @@ TEST(HostDisplay, ExplosionScalesAndPatternsFrameByFrame) {
     HostSettings settings;
     HostGame game(settings);
     game.phase = Phase::PLAY;
-    game.waveTimer = 1000000;
-    HostAsteroid& a = game.objects.asteroids[3];
+    game.state.inGame = true;
+    game.state.waveTimer = 1000000;
+    rules::Asteroid& a = game.state.objects.asteroids[3];
     a.used = true;
-    a.size = SIZE_MEDIUM;
+    a.size = rules::SIZE_MEDIUM;
     a.x = 1600;
     a.y = 800;
-    a.explosion = EXPLOSION_START;
+    a.explosion = rules::EXPLOSION_START;
     for (const auto& e : expected) {
         game.step(0);
         ASSERT_TRUE(game.drawn.asteroids[3].used);
@@ -200,8 +202,8 @@ TEST(HostDisplay, ShipPictureOfEveryDirectionDecodesToItsViewStep) {
     Decoder decoder;
     initialize_winkelbyte();
     for (int d = 0; d < 256; ++d) {
-        HostShip ship;
-        ship.state = ShipState::ALIVE;
+        rules::Ship ship;
+        ship.state = rules::ShipState::ALIVE;
         ship.direction = d;
         DisplayListWriter writer;
         writeShip(ship, 0, writer);
@@ -222,8 +224,8 @@ TEST(HostDisplay, ShipPictureOfEveryDirectionDecodesToItsViewStep) {
 }
 
 TEST(HostDisplay, ThrustFlameBlinksAndMirrorsWithTheShip) {
-    HostShip ship;
-    ship.state = ShipState::ALIVE;
+    rules::Ship ship;
+    ship.state = rules::ShipState::ALIVE;
     ship.direction = 128 + 8;  // step 2, mirrored both ways
     ship.thrust = true;
     DisplayListWriter off;
@@ -244,14 +246,14 @@ TEST(HostDisplay, ThrustFlameBlinksAndMirrorsWithTheShip) {
 }
 
 TEST(HostDisplay, DebrisShrinksAndReturnsToTheCentre) {
-    HostShip ship;
-    ship.state = ShipState::EXPLODING;
-    ship.explosion = EXPLOSION_START;
+    rules::Ship ship;
+    ship.state = rules::ShipState::EXPLODING;
+    ship.explosion = rules::EXPLOSION_START;
     DisplayListWriter all;
     writeShipDebris(ship, all);
     EXPECT_EQ(all.size(), 1u + 4 + 6 * 6);  // LABS, settle, six pieces of six words
     EXPECT_EQ(all.words()[2] >> 12, 0);     // G 0
-    ship.explosion = EXPLOSION_START + 5 * 16;
+    ship.explosion = rules::EXPLOSION_START + 5 * 16;
     ship.explosionFrames = 160;
     DisplayListWriter last;
     writeShipDebris(ship, last);
@@ -274,19 +276,21 @@ TEST(HostDisplay, ScreensSetTheDecodersPhases) {
         void (*setUp)(HostGame&);
         GameStatus::State state;
     } const cases[] = {
-        {"attract", [](HostGame& g) { g.frame = 0x1F; }, GameStatus::STATE_STANDBY},
+        {"attract", [](HostGame& g) { g.state.frame = 0x1F; }, GameStatus::STATE_STANDBY},
         {"prepare",
          [](HostGame& g) {
              g.phase = Phase::PLAY;
-             g.prepareFrames = 10;
-             g.ships = 3;
+             g.state.inGame = true;
+             g.state.prepareFrames = 10;
+             g.state.ships = 3;
          },
          GameStatus::STATE_PREPARE},
         {"game over",
          [](HostGame& g) {
              g.phase = Phase::PLAY;
-             g.prepareFrames = 0;
-             g.ships = 0;
+             g.state.inGame = true;
+             g.state.prepareFrames = 0;
+             g.state.ships = 0;
              g.gameOverPrompt = true;
          },
          GameStatus::STATE_GAMEOVER},
@@ -311,7 +315,7 @@ TEST(HostDisplay, ScreensSetTheDecodersPhases) {
 
     // The start prompt blinks: 32 frames on, 32 off.
     HostGame blink = game;
-    blink.frame = 0x20;
+    blink.state.frame = 0x20;
     DisplayListWriter dark;
     buildFrame(blink, dark);
     GameStatus status;
@@ -325,7 +329,7 @@ TEST(HostDisplay, EntryScreenShowsTheInitialsTheBotReads) {
     HostGame game(settings);
     game.phase = Phase::ENTRY;
     game.entryRow = 0;
-    game.record.score = 12340;  // a score without leading blanks
+    game.state.score = 12340;  // a score without leading blanks
     game.table[0].score = 12340;
     game.table[0].initials[0] = 6;  // "FA_"
     game.table[0].initials[1] = 1;
@@ -356,7 +360,7 @@ TEST(HostDisplay, HighscoreTableRows) {
     game.table[0].initials[1] = 2;
     game.table[0].initials[2] = 3;
     game.table[1].score = 50;
-    game.frame = 0x20;  // start prompt dark
+    game.state.frame = 0x20;  // start prompt dark
     ASSERT_TRUE(game.tableShown());
     DisplayListWriter writer;
     buildFrame(game, writer);
@@ -386,10 +390,10 @@ TEST(HostDisplay, EveryListOfAPlayedGameFitsAndEndsWithHalt) {
     for (int f = 0; f < 12000; ++f) {
         std::uint8_t keys = 0;
         if (f == 300) {
-            keys = keys::START;
+            keys = rules::keys::START;
         } else if (game.phase == Phase::PLAY) {
-            keys = static_cast<std::uint8_t>((f % 3 == 0 ? keys::FIRE : 0) |
-                                             (f % 40 < 15 ? keys::LEFT : 0));
+            keys = static_cast<std::uint8_t>((f % 3 == 0 ? rules::keys::FIRE : 0) |
+                                             (f % 40 < 15 ? rules::keys::LEFT : 0));
         }
         game.step(keys);
         DisplayListWriter writer(f % 2 == 0 ? JUMP_BUFFER_B : JUMP_BUFFER_A);
@@ -403,23 +407,23 @@ TEST(HostDisplay, EveryListOfAPlayedGameFitsAndEndsWithHalt) {
 
     // A crowded frame: every slot exploding, all shots, the debris and ten ships.
     HostGame crowded = emptyPlay();
-    crowded.ships = 10;
-    for (HostAsteroid& a : crowded.drawn.asteroids) {
+    crowded.state.ships = 10;
+    for (rules::Asteroid& a : crowded.drawn.asteroids) {
         a.used = true;
-        a.explosion = EXPLOSION_START + 1;
+        a.explosion = rules::EXPLOSION_START + 1;
     }
-    for (HostShot& s : crowded.drawn.shots) {
+    for (rules::Shot& s : crowded.drawn.shots) {
         s.used = true;
         s.life = 3;
     }
-    for (HostShot& s : crowded.drawn.saucerShots) {
+    for (rules::Shot& s : crowded.drawn.saucerShots) {
         s.used = true;
         s.life = 3;
     }
     crowded.drawn.saucer.used = true;
-    crowded.drawn.saucer.explosion = EXPLOSION_START + 1;
-    crowded.drawn.ship.state = ShipState::EXPLODING;
-    crowded.drawn.ship.explosion = EXPLOSION_START;
+    crowded.drawn.saucer.explosion = rules::EXPLOSION_START + 1;
+    crowded.drawn.ship.state = rules::ShipState::EXPLODING;
+    crowded.drawn.ship.explosion = rules::EXPLOSION_START;
     DisplayListWriter writer;
     buildFrame(crowded, writer);
     EXPECT_FALSE(writer.overflowed());

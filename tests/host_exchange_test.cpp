@@ -14,6 +14,7 @@
 #include "hostexchange.h"
 
 using namespace host;
+using namespace rules;
 
 namespace {
 
@@ -63,7 +64,7 @@ struct Client {
     // Starts a game and answers until the ship is alive and can fire.
     void play() {
         answer(keys::START);
-        while (exchange.game().objects.ship.state != ShipState::ALIVE) {
+        while (exchange.game().state.objects.ship.state != ShipState::ALIVE) {
             answer(0);
         }
         for (int i = 0; i < 4; ++i) {
@@ -93,8 +94,8 @@ TEST(HostExchange, AnAnswerShowsTwoDatagramsLaterAsOnTheGamesDoubleBuffer) {
         pressed.play();
         idle.play();
         // One rotation step from here shows another picture of the ship.
-        pressed.exchange.game().objects.ship.direction = 2;
-        idle.exchange.game().objects.ship.direction = 2;
+        pressed.exchange.game().state.objects.ship.direction = 2;
+        idle.exchange.game().state.objects.ship.direction = 2;
         ASSERT_EQ(listOf(pressed.frames.back()), listOf(idle.frames.back()));
         const std::size_t k = pressed.frames.size() - 1;
         pressed.answer(c.key);
@@ -171,7 +172,7 @@ TEST(HostExchange, LockstepMovesByKeyDatagramsOnly) {
     }
     EXPECT_EQ(client.frames.size(), 5u);
     EXPECT_EQ(client.exchange.counters().frames, 15u);
-    EXPECT_EQ(game.frame, 15);
+    EXPECT_EQ(game.state.frame, 15);
     EXPECT_EQ(client.frames.back().frameNumber, 14);
     client.send(keys::START);
     EXPECT_EQ(client.exchange.counters().frames, 16u);
@@ -207,7 +208,7 @@ TEST(HostExchange, TheDirectionIsKeptFromOneGameIntoTheNextInBothClocks) {
         o.lockstep = lockstep;
         o.frames = 300;
         Client client(o);
-        EXPECT_EQ(client.exchange.game().objects.ship.direction, 0) << "0 at power-on";
+        EXPECT_EQ(client.exchange.game().state.objects.ship.direction, 0) << "0 at power-on";
         client.play();
         for (int i = 0; i < 10; ++i) {
             client.answer(keys::LEFT);
@@ -218,7 +219,7 @@ TEST(HostExchange, TheDirectionIsKeptFromOneGameIntoTheNextInBothClocks) {
         client.answer(keys::START);
         const HostGame& game = client.exchange.game();
         ASSERT_EQ(game.record.number, 2);
-        EXPECT_EQ(game.objects.ship.direction, 30) << (lockstep ? "lockstep" : "real time");
+        EXPECT_EQ(game.state.objects.ship.direction, 30) << (lockstep ? "lockstep" : "real time");
     }
 }
 

@@ -8,6 +8,7 @@
 #include "hostgame.h"
 
 using namespace host;
+using namespace rules;
 
 namespace {
 
@@ -28,12 +29,12 @@ void steps(HostGame& game, int count, std::uint8_t held = NONE) {
 
 // Removes the asteroids and holds off waves and the saucer, for scenarios of their own.
 void clearField(HostGame& game) {
-    for (HostAsteroid& a : game.objects.asteroids) {
-        a = HostAsteroid();
+    for (Asteroid& a : game.state.objects.asteroids) {
+        a = Asteroid();
     }
-    game.objects.saucer = HostSaucer();
-    game.waveTimer = 1000000;
-    game.saucerSteps = 1000000;
+    game.state.objects.saucer = Saucer();
+    game.state.waveTimer = 1000000;
+    game.state.saucerSteps = 1000000;
 }
 
 // A game past its start delay with the ship alive at the centre and an empty field.
@@ -47,9 +48,9 @@ HostGame playing(std::uint64_t seed = 0) {
     return game;
 }
 
-HostAsteroid& placeAsteroid(HostGame& game, int slot, int size, int x, int y) {
-    HostAsteroid& a = game.objects.asteroids[slot];
-    a = HostAsteroid();
+Asteroid& placeAsteroid(HostGame& game, int slot, int size, int x, int y) {
+    Asteroid& a = game.state.objects.asteroids[slot];
+    a = Asteroid();
     a.used = true;
     a.size = size;
     a.x = x;
@@ -57,8 +58,8 @@ HostAsteroid& placeAsteroid(HostGame& game, int slot, int size, int x, int y) {
     return a;
 }
 
-HostShot& placeShot(HostShot& shot, int x, int y) {
-    shot = HostShot();
+Shot& placeShot(Shot& shot, int x, int y) {
+    shot = Shot();
     shot.used = true;
     shot.x = x;
     shot.y = y;
@@ -68,7 +69,7 @@ HostShot& placeShot(HostShot& shot, int x, int y) {
 
 int usedShots(const HostGame& game) {
     int n = 0;
-    for (const HostShot& s : game.objects.shots) {
+    for (const Shot& s : game.state.objects.shots) {
         n += s.used ? 1 : 0;
     }
     return n;
@@ -76,14 +77,14 @@ int usedShots(const HostGame& game) {
 
 int intactAsteroids(const HostGame& game, int size) {
     int n = 0;
-    for (const HostAsteroid& a : game.objects.asteroids) {
+    for (const Asteroid& a : game.state.objects.asteroids) {
         n += a.used && a.explosion == 0 && a.size == size ? 1 : 0;
     }
     return n;
 }
 
 TEST(HostRules, TheGeneratorRunsFromZeroThroughItsWholeCycle) {
-    GameRandom r;
+    Generator r;
     for (const int expected : {1, 3, 7, 15, 31, 63, 127, 255}) {
         EXPECT_EQ(r.next(), expected);
     }
@@ -106,7 +107,7 @@ TEST(HostRules, TheResetBuildsTheFirstAttractWaveFromTheFirst28Calls) {
                           {3, -6, -6, 0, 10 * 256},
                           {1, 6, 6, 21 * 256, 0}};
     for (int i = 0; i < 4; ++i) {
-        const HostAsteroid& a = game.objects.asteroids[ASTEROID_SLOTS - 1 - i];
+        const Asteroid& a = game.state.objects.asteroids[ASTEROID_SLOTS - 1 - i];
         const Slot& e = expected[i];
         EXPECT_TRUE(a.used && a.size == SIZE_LARGE);
         EXPECT_EQ(a.shape, e.shape) << i;
@@ -116,12 +117,12 @@ TEST(HostRules, TheResetBuildsTheFirstAttractWaveFromTheFirst28Calls) {
         EXPECT_EQ(a.y, e.y) << i;
     }
     EXPECT_EQ(game.asteroidCount(), 4);
-    GameRandom after;
+    Generator after;
     for (int i = 0; i < 28; ++i) {
         after.next();
     }
-    EXPECT_EQ(game.random.state, after.state);
-    EXPECT_EQ(game.frame, 0);
+    EXPECT_EQ(game.state.generator.state, after.state);
+    EXPECT_EQ(game.state.frame, 0);
 }
 
 TEST(HostRules, SeedsAreAttractPassesAfterTheReset) {
@@ -131,8 +132,8 @@ TEST(HostRules, SeedsAreAttractPassesAfterTheReset) {
     const HostGame seeded(settings);
     HostGame played{HostSettings()};
     steps(played, static_cast<int>(seedPasses(3)));
-    EXPECT_EQ(seeded.random.state, played.random.state);
-    EXPECT_EQ(seeded.frame, played.frame);
+    EXPECT_EQ(seeded.state.generator.state, played.state.generator.state);
+    EXPECT_EQ(seeded.state.frame, played.state.frame);
     EXPECT_EQ(seeded.asteroidCount(), played.asteroidCount());
     // Neighbouring seeds start far apart, at all phases of the frame counter.
     bool phases[4] = {false, false, false, false};
@@ -150,39 +151,39 @@ TEST(HostRules, SeedsAreAttractPassesAfterTheReset) {
 TEST(HostRules, StartPassThenShipAndFirstWaveOneMoveLater) {
     HostGame game{HostSettings()};
     steps(game, 301);  // the frame counter runs on across the start
-    const std::uint16_t before = game.random.state;
+    const std::uint16_t before = game.state.generator.state;
     game.step(START);
     EXPECT_EQ(game.phase, Phase::PLAY);
-    EXPECT_EQ(game.ships, 3);
-    EXPECT_EQ(game.frame, 302 & 0xFF);
+    EXPECT_EQ(game.state.ships, 3);
+    EXPECT_EQ(game.state.frame, 302 & 0xFF);
     EXPECT_FALSE(game.listWritten);
-    EXPECT_EQ(game.random.state, before);
+    EXPECT_EQ(game.state.generator.state, before);
     EXPECT_EQ(game.record.seed, before);
     EXPECT_EQ(game.asteroidCount(), 0);
 
     steps(game, START_DELAY - 1);
     EXPECT_TRUE(game.listWritten);
-    EXPECT_EQ(game.objects.ship.state, ShipState::NONE);
+    EXPECT_EQ(game.state.objects.ship.state, ShipState::NONE);
     EXPECT_EQ(game.asteroidCount(), 0);
-    GameRandom expected;
+    Generator expected;
     expected.state = before;
     for (int i = 0; i < START_DELAY - 1; ++i) {
         expected.next();  // the idle calls of the start delay
     }
-    EXPECT_EQ(game.random.state, expected.state);
+    EXPECT_EQ(game.state.generator.state, expected.state);
 
     game.step(NONE);
-    EXPECT_EQ(game.objects.ship.state, ShipState::ALIVE);
-    EXPECT_EQ(game.objects.ship.x, SHIP_START_X);
-    EXPECT_EQ(game.objects.ship.y, SHIP_START_Y);
+    EXPECT_EQ(game.state.objects.ship.state, ShipState::ALIVE);
+    EXPECT_EQ(game.state.objects.ship.x, SHIP_START_X);
+    EXPECT_EQ(game.state.objects.ship.y, SHIP_START_Y);
     EXPECT_EQ(game.asteroidCount(), 4);
-    for (const HostAsteroid& a : game.drawn.asteroids) {
+    for (const Asteroid& a : game.drawn.asteroids) {
         EXPECT_FALSE(a.used) << "built after the pass drew its objects";
     }
-    const HostObjects built = game.objects;
+    const Objects built = game.state.objects;
     game.step(NONE);
     for (int i = ASTEROID_SLOTS - 4; i < ASTEROID_SLOTS; ++i) {
-        const HostAsteroid& a = built.asteroids[i];
+        const Asteroid& a = built.asteroids[i];
         EXPECT_TRUE(a.used && a.size == SIZE_LARGE);
         EXPECT_TRUE(a.x == 0 || a.y == 0) << "enters at the left or bottom edge";
         EXPECT_GE(std::abs(a.vx), 6);
@@ -201,42 +202,43 @@ TEST(HostRules, RotationStepsThreeUnitsAndLeftWins) {
     for (const Case& c : cases) {
         HostGame game = playing();
         steps(game, c.frames, c.held);
-        EXPECT_EQ(game.objects.ship.direction, c.direction) << int(c.held) << " x" << c.frames;
+        EXPECT_EQ(game.state.objects.ship.direction, c.direction)
+            << int(c.held) << " x" << c.frames;
     }
 }
 
 TEST(HostRules, ThrustOnEvenFramesWithClampAndFriction) {
     HostGame game = playing();
-    game.frame = 1;  // the next step is an even frame
+    game.state.frame = 1;  // the next step is an even frame
     game.step(THRUST);
-    EXPECT_EQ(game.objects.ship.vx, 254);  // 2 * cos(0)
-    EXPECT_EQ(game.objects.ship.vy, 0);
+    EXPECT_EQ(game.state.objects.ship.vx, 254);  // 2 * cos(0)
+    EXPECT_EQ(game.state.objects.ship.vy, 0);
     game.step(THRUST);  // odd frame: no change
-    EXPECT_EQ(game.objects.ship.vx, 254);
+    EXPECT_EQ(game.state.objects.ship.vx, 254);
     steps(game, 400, THRUST);
-    EXPECT_EQ(game.objects.ship.vx, 16383);  // high byte held at +63
+    EXPECT_EQ(game.state.objects.ship.vx, 16383);  // high byte held at +63
 
     struct Case {
         int v, after;
     } const friction[] = {{1000, 993}, {-1000, -992}, {1, 0}, {-1, 1}, {0, 0}};
     for (const Case& c : friction) {
         HostGame g = playing();
-        g.objects.ship.vx = c.v;
-        g.frame = 1;
+        g.state.objects.ship.vx = c.v;
+        g.state.frame = 1;
         g.step(NONE);
-        EXPECT_EQ(g.objects.ship.vx, c.after) << c.v;
+        EXPECT_EQ(g.state.objects.ship.vx, c.after) << c.v;
     }
 
     HostGame left = playing();
-    left.objects.ship.direction = 128;
+    left.state.objects.ship.direction = 128;
     steps(left, 400, THRUST);
-    EXPECT_EQ(left.objects.ship.vx, -16383);  // -64 + 1/256
+    EXPECT_EQ(left.state.objects.ship.vx, -16383);  // -64 + 1/256
 }
 
 TEST(HostRules, ShotSpeedPositionAndLifetime) {
     HostGame game = playing();
     game.step(FIRE);
-    const HostShot& shot = game.objects.shots[PLAYER_SHOT_SLOTS - 1];  // highest free slot
+    const Shot& shot = game.state.objects.shots[SHOT_SLOTS - 1];  // highest free slot
     ASSERT_TRUE(shot.used);
     EXPECT_EQ(shot.vx, 63);
     EXPECT_EQ(shot.vy, 0);
@@ -247,10 +249,10 @@ TEST(HostRules, ShotSpeedPositionAndLifetime) {
     const int drawnLife[4] = {72, 71, 70, 69};  // by the fire frame's phase of the count
     for (int phase = 0; phase < 4; ++phase) {
         HostGame g = playing();
-        g.frame = (phase - 1) & 0xFF;  // the next step is a frame of this phase
+        g.state.frame = (phase - 1) & 0xFF;  // the next step is a frame of this phase
         g.step(FIRE);
         int drawn = 0;
-        while (g.drawn.shots[PLAYER_SHOT_SLOTS - 1].used && drawn < 100) {
+        while (g.drawn.shots[SHOT_SLOTS - 1].used && drawn < 100) {
             ++drawn;
             g.step(NONE);
         }
@@ -259,9 +261,9 @@ TEST(HostRules, ShotSpeedPositionAndLifetime) {
 
     // The ship's velocity (high byte) adds to the shot's, clamped to 111.
     HostGame fast = playing();
-    fast.objects.ship.vx = 60 * 256;
+    fast.state.objects.ship.vx = 60 * 256;
     fast.step(FIRE);
-    EXPECT_EQ(fast.objects.shots[PLAYER_SHOT_SLOTS - 1].vx, 111);
+    EXPECT_EQ(fast.state.objects.shots[SHOT_SLOTS - 1].vx, 111);
 }
 
 TEST(HostRules, FireNeedsAnEdgeAndFourShotsAtMost) {
@@ -284,24 +286,24 @@ TEST(HostRules, SplittingScoresAndFragments) {
                        {SIZE_SMALL, 100, 0, 0}};
     for (const Case& c : cases) {
         HostGame game = playing();
-        HostAsteroid& a = placeAsteroid(game, 0, c.size, 1000, 1000);
+        Asteroid& a = placeAsteroid(game, 0, c.size, 1000, 1000);
         a.vx = 10;
         a.vy = -7;
-        placeShot(game.objects.shots[0], 1010, 993);
+        placeShot(game.state.objects.shots[0], 1010, 993);
         game.step(NONE);
-        EXPECT_NE(game.objects.asteroids[0].explosion, 0);
-        EXPECT_EQ(game.objects.asteroids[0].vx, 0);
-        EXPECT_FALSE(game.objects.shots[0].used);
+        EXPECT_NE(game.state.objects.asteroids[0].explosion, 0);
+        EXPECT_EQ(game.state.objects.asteroids[0].vx, 0);
+        EXPECT_FALSE(game.state.objects.shots[0].used);
         EXPECT_EQ(game.record.score, static_cast<std::uint64_t>(c.points));
         EXPECT_EQ(game.record.hits, 1);
         EXPECT_EQ(game.asteroidCount(), 1 + c.fragments);
         if (c.fragments > 0) {
             EXPECT_EQ(intactAsteroids(game, c.fragmentSize), 2);
-            const HostAsteroid& first = game.objects.asteroids[ASTEROID_SLOTS - 1];
-            const HostAsteroid& second = game.objects.asteroids[ASTEROID_SLOTS - 2];
+            const Asteroid& first = game.state.objects.asteroids[ASTEROID_SLOTS - 1];
+            const Asteroid& second = game.state.objects.asteroids[ASTEROID_SLOTS - 2];
             EXPECT_LE(std::abs(first.x - 1010), 62);
             EXPECT_LE(std::abs(second.y - 993), 62);
-            for (const HostAsteroid* f : {&first, &second}) {
+            for (const Asteroid* f : {&first, &second}) {
                 EXPECT_GE(std::abs(f->vx), 6);
                 EXPECT_LE(std::abs(f->vx), 31);
             }
@@ -316,8 +318,8 @@ TEST(HostRules, NoFragmentsWithoutFreeSlotsButTheHitStillScores) {
             placeAsteroid(game, i, SIZE_SMALL, 100 + 200 * (i % 9), 5000 - 400 * (i / 9));
         }
         placeAsteroid(game, 0, SIZE_LARGE, 1000, 1000);
-        placeShot(game.objects.shots[0], 1000, 1000);
-        GameRandom expected = game.random;
+        placeShot(game.state.objects.shots[0], 1000, 1000);
+        Generator expected = game.state.generator;
         for (int i = 0; i < 6 * freeSlots + 1; ++i) {
             expected.next();  // six a fragment, one idle
         }
@@ -325,14 +327,14 @@ TEST(HostRules, NoFragmentsWithoutFreeSlotsButTheHitStillScores) {
         EXPECT_EQ(game.asteroidCount(), ASTEROID_SLOTS);
         EXPECT_EQ(intactAsteroids(game, SIZE_MEDIUM), freeSlots);
         EXPECT_EQ(game.record.score, 20u);
-        EXPECT_EQ(game.random.state, expected.state) << freeSlots << " free";
+        EXPECT_EQ(game.state.generator.state, expected.state) << freeSlots << " free";
     }
 }
 
 TEST(HostRules, ExplosionsLast37FramesAndFreeTheirSlot) {
     HostGame game = playing();
     placeAsteroid(game, 5, SIZE_SMALL, 1000, 1000);
-    placeShot(game.objects.shots[0], 1000, 1000);
+    placeShot(game.state.objects.shots[0], 1000, 1000);
     game.step(NONE);
     int shown = 0;
     for (int i = 0; i < 60; ++i) {
@@ -340,32 +342,32 @@ TEST(HostRules, ExplosionsLast37FramesAndFreeTheirSlot) {
         shown += game.drawn.asteroids[5].used ? 1 : 0;
     }
     EXPECT_EQ(shown, 37);
-    EXPECT_FALSE(game.objects.asteroids[5].used);
+    EXPECT_FALSE(game.state.objects.asteroids[5].used);
 }
 
 TEST(HostRules, WaveSizesGrowByTwoUpToEleven) {
     HostGame game = playing();
-    game.waveTimer = 0;
+    game.state.waveTimer = 0;
     const int expected[] = {6, 8, 10, 11, 11};  // after the first wave of 4
     for (const int size : expected) {
-        game.objects.saucer = HostSaucer();
-        game.saucerSteps = 1000000;
+        game.state.objects.saucer = Saucer();
+        game.state.saucerSteps = 1000000;
         game.step(NONE);
         EXPECT_EQ(game.asteroidCount(), size);
-        EXPECT_EQ(game.waveTimer, 127);
-        for (HostAsteroid& a : game.objects.asteroids) {
-            a = HostAsteroid();
+        EXPECT_EQ(game.state.waveTimer, 127);
+        for (Asteroid& a : game.state.objects.asteroids) {
+            a = Asteroid();
         }
-        game.objects.ship.state = ShipState::NONE;  // out of the asteroids' way
+        game.state.objects.ship.state = ShipState::NONE;  // out of the asteroids' way
         steps(game, 127);
         EXPECT_EQ(game.asteroidCount(), 0);
     }
     EXPECT_EQ(game.record.waves, 6);  // the first wave included
 
     // No new wave while a saucer is there.
-    game.objects.saucer.used = true;
-    game.objects.saucer.vx = 0;
-    game.objects.saucer.fireSteps = 1000;
+    game.state.objects.saucer.used = true;
+    game.state.objects.saucer.vx = 0;
+    game.state.objects.saucer.fireSteps = 1000;
     steps(game, 3);
     EXPECT_EQ(game.asteroidCount(), 0);
 }
@@ -373,28 +375,30 @@ TEST(HostRules, WaveSizesGrowByTwoUpToEleven) {
 TEST(HostRules, SaucerTimingSizeAndFiring) {
     HostGame game = playing();
     placeAsteroid(game, 0, SIZE_LARGE, 100, 100);  // one asteroid: the saucer may come
-    game.saucerSteps = 2;
-    game.frame = 0;
+    game.state.saucerSteps = 2;
+    game.state.frame = 0;
     steps(game, 7);
-    EXPECT_FALSE(game.objects.saucer.used);
+    EXPECT_FALSE(game.state.objects.saucer.used);
     game.step(NONE);
-    ASSERT_TRUE(game.objects.saucer.used);
-    EXPECT_EQ(game.saucerReload, 140);
-    EXPECT_FALSE(game.objects.saucer.small);  // the first three are large
-    EXPECT_EQ(std::abs(game.objects.saucer.vx), 16);
+    ASSERT_TRUE(game.state.objects.saucer.used);
+    EXPECT_EQ(game.state.saucerReload, 140);
+    EXPECT_FALSE(game.state.objects.saucer.small);  // the first three are large
+    EXPECT_EQ(std::abs(game.state.objects.saucer.vx), 16);
 
     // First shot after 18 steps, then every 10; the asteroid out of the way, and the ship
     // too, in attract mode, where nothing holds the shots back.
-    game.objects.asteroids[0] = HostAsteroid();
-    game.objects.ship.state = ShipState::NONE;
+    game.state.objects.asteroids[0] = Asteroid();
+    game.state.objects.ship.state = ShipState::NONE;
     game.phase = Phase::ATTRACT;
+    game.state.inGame = false;
     int shotFrames[2] = {0, 0};
     int shots = 0;
     for (int f = 1; f <= 120 && shots < 2; ++f) {
-        const bool before[2] = {game.objects.saucerShots[0].used, game.objects.saucerShots[1].used};
+        const bool before[2] = {game.state.objects.saucerShots[0].used,
+                                game.state.objects.saucerShots[1].used};
         game.step(NONE);
         for (int s = 0; s < SAUCER_SHOT_SLOTS; ++s) {
-            if (!before[s] && game.objects.saucerShots[s].used) {
+            if (!before[s] && game.state.objects.saucerShots[s].used) {
                 shotFrames[shots++] = f;
             }
         }
@@ -412,19 +416,20 @@ TEST(HostRules, SaucerTimingSizeAndFiring) {
 
     // Reload values 140, 134, 128 give large saucers; from 30 000 points always small.
     game.phase = Phase::PLAY;
-    game.objects.ship.state = ShipState::ALIVE;
+    game.state.inGame = true;
+    game.state.objects.ship.state = ShipState::ALIVE;
     int large = 0;
     for (int i = 0; i < 8; ++i) {
-        game.objects.saucer = HostSaucer();
-        game.saucerSteps = 1;
-        game.asteroidHitSteps = 0;
-        game.frame = 3;
-        game.record.score = i >= 2 ? 30000 : 0;
+        game.state.objects.saucer = Saucer();
+        game.state.saucerSteps = 1;
+        game.state.asteroidHitSteps = 0;
+        game.state.frame = 3;
+        game.state.score = i >= 2 ? 30000 : 0;
         game.step(NONE);
-        ASSERT_TRUE(game.objects.saucer.used);
-        large += game.objects.saucer.small ? 0 : 1;
+        ASSERT_TRUE(game.state.objects.saucer.used);
+        large += game.state.objects.saucer.small ? 0 : 1;
         if (i >= 2) {
-            EXPECT_TRUE(game.objects.saucer.small);
+            EXPECT_TRUE(game.state.objects.saucer.small);
         }
     }
     EXPECT_EQ(large, 2);  // the two after the first one
@@ -444,27 +449,27 @@ TEST(HostRules, TheProductionSmallSaucerFiresOnEnteringAndAimsAcrossTheEdges) {
         steps(game, START_DELAY);
         clearField(game);
         // The ship near the right edge; a small saucer enters at the left edge.
-        game.objects.ship.x = FIELD_X - 192;
-        game.asteroidHitSteps = 0;
-        game.record.score = 30000;
-        game.saucerReload = 100;
-        game.saucerSteps = 1;
-        game.frame = 3;
+        game.state.objects.ship.x = FIELD_X - 192;
+        game.state.asteroidHitSteps = 0;
+        game.state.score = 30000;
+        game.state.saucerReload = 100;
+        game.state.saucerSteps = 1;
+        game.state.frame = 3;
         game.step(NONE);
-        HostSaucer& saucer = game.objects.saucer;
+        Saucer& saucer = game.state.objects.saucer;
         ASSERT_TRUE(saucer.used && saucer.small);
         saucer.x = 0;
         saucer.vx = 16;
-        saucer.y = game.objects.ship.y;
+        saucer.y = game.state.objects.ship.y;
         saucer.vy = 0;
         int frames = 0;
-        while (!game.objects.saucerShots[SAUCER_SHOT_SLOTS - 1].used && frames < 200) {
+        while (!game.state.objects.saucerShots[SAUCER_SHOT_SLOTS - 1].used && frames < 200) {
             game.step(NONE);
             ++frames;
         }
         EXPECT_EQ(frames, c.firstShotFrames) << "revision " << c.revision;
         // Across the left edge the ship is 12 screen units away, straight across 1000.
-        const HostShot& shot = game.objects.saucerShots[SAUCER_SHOT_SLOTS - 1];
+        const Shot& shot = game.state.objects.saucerShots[SAUCER_SHOT_SLOTS - 1];
         EXPECT_EQ(shot.vx < 0, c.aimsAcross) << "revision " << c.revision << ", vx " << shot.vx;
     }
 }
@@ -483,16 +488,16 @@ TEST(HostRules, SaucerEntersWhereTheHeightsCallLeavesTheGenerator) {
     };
     for (const Case& c : cases) {
         HostGame game = playing();
-        game.objects.saucer.y = 0x3A8;  // a low byte left in the slot
-        game.asteroidHitSteps = 0;
-        game.saucerSteps = 1;
-        game.frame = 3;
-        game.random.state = c.state;
-        GameRandom idle;
+        game.state.objects.saucer.y = 0x3A8;  // a low byte left in the slot
+        game.state.asteroidHitSteps = 0;
+        game.state.saucerSteps = 1;
+        game.state.frame = 3;
+        game.state.generator.state = c.state;
+        Generator idle;
         idle.state = c.state;
         idle.next();  // the height
         game.step(NONE);
-        const HostSaucer& saucer = game.objects.saucer;
+        const Saucer& saucer = game.state.objects.saucer;
         ASSERT_TRUE(saucer.used);
         EXPECT_FALSE(saucer.small);
         EXPECT_EQ(saucer.vx, c.fromLeft ? 16 : -16) << c.state;
@@ -501,7 +506,7 @@ TEST(HostRules, SaucerEntersWhereTheHeightsCallLeavesTheGenerator) {
         EXPECT_EQ(saucer.y, (c.yHigh << 8) | c.yLow) << c.state;
         EXPECT_TRUE(game.drawn.saucer.used) << "drawn in the pass it enters";
         idle.next();
-        EXPECT_EQ(game.random.state, idle.state) << "a large saucer: no size call";
+        EXPECT_EQ(game.state.generator.state, idle.state) << "a large saucer: no size call";
     }
 }
 
@@ -509,10 +514,10 @@ TEST(HostRules, SaucerEntersWhereTheHeightsCallLeavesTheGenerator) {
 // made even with both saucer-shot slots in use.
 TEST(HostRules, SaucerShotCountdownWaitsWhileTheShipExplodes) {
     HostGame game = playing();
-    placeShot(game.objects.saucerShots[0], SHIP_START_X, SHIP_START_Y);
+    placeShot(game.state.objects.saucerShots[0], SHIP_START_X, SHIP_START_Y);
     game.step(NONE);
-    ASSERT_EQ(game.objects.ship.state, ShipState::EXPLODING);
-    HostSaucer& saucer = game.objects.saucer;
+    ASSERT_EQ(game.state.objects.ship.state, ShipState::EXPLODING);
+    Saucer& saucer = game.state.objects.saucer;
     saucer.used = true;
     saucer.x = 100;
     saucer.y = 5000;
@@ -522,22 +527,22 @@ TEST(HostRules, SaucerShotCountdownWaitsWhileTheShipExplodes) {
         game.step(NONE);
         ASSERT_EQ(saucer.fireSteps, 1) << "frame " << i;
     }
-    EXPECT_FALSE(game.objects.saucerShots[0].used || game.objects.saucerShots[1].used);
-    game.objects.ship.state = ShipState::ALIVE;
-    game.objects.ship.x = 7000;
-    game.objects.ship.y = 300;
-    for (HostShot& shot : game.objects.saucerShots) {
+    EXPECT_FALSE(game.state.objects.saucerShots[0].used || game.state.objects.saucerShots[1].used);
+    game.state.objects.ship.state = ShipState::ALIVE;
+    game.state.objects.ship.x = 7000;
+    game.state.objects.ship.y = 300;
+    for (Shot& shot : game.state.objects.saucerShots) {
         placeShot(shot, 3000, 3000).life = 100;
     }
-    while ((game.frame & 3) != 3 || (game.frame & 127) == 127) {
+    while ((game.state.frame & 3) != 3 || (game.state.frame & 127) == 127) {
         game.step(NONE);
     }
-    GameRandom expected = game.random;
+    Generator expected = game.state.generator;
     expected.next();  // the shot
     expected.next();  // idle
     game.step(NONE);
     EXPECT_EQ(saucer.fireSteps, 10);
-    EXPECT_EQ(game.random.state, expected.state);
+    EXPECT_EQ(game.state.generator.state, expected.state);
 }
 
 TEST(HostRules, SaucerWaitsWhileAsteroidsAreManyUnlessThePlayerLurks) {
@@ -547,13 +552,13 @@ TEST(HostRules, SaucerWaitsWhileAsteroidsAreManyUnlessThePlayerLurks) {
         for (int i = 0; i < 6; ++i) {
             placeAsteroid(game, i, SIZE_LARGE, 100 + 300 * i, 100);
         }
-        game.asteroidHitSteps = hitSteps;
-        game.saucerSteps = 1;
-        game.frame = 3;
+        game.state.asteroidHitSteps = hitSteps;
+        game.state.saucerSteps = 1;
+        game.state.frame = 3;
         game.step(NONE);
-        EXPECT_EQ(game.objects.saucer.used, hitSteps == 0) << hitSteps;
+        EXPECT_EQ(game.state.objects.saucer.used, hitSteps == 0) << hitSteps;
         if (hitSteps != 0) {
-            EXPECT_EQ(game.saucerSteps, 18);
+            EXPECT_EQ(game.state.saucerSteps, 18);
         }
     }
 }
@@ -566,37 +571,37 @@ TEST(HostRules, SaucerScoresByShotAndByRamming) {
     } const cases[] = {{false, false, 200}, {true, false, 1000}, {true, true, 1000}};
     for (const Case& c : cases) {
         HostGame game = playing();
-        HostSaucer& saucer = game.objects.saucer;
+        Saucer& saucer = game.state.objects.saucer;
         saucer.used = true;
         saucer.small = c.small;
         saucer.fireSteps = 1000;
         saucer.x = c.ram ? SHIP_START_X + 40 : 2000;
         saucer.y = c.ram ? SHIP_START_Y : 2000;
         if (!c.ram) {
-            placeShot(game.objects.shots[0], 2000, 2000);
+            placeShot(game.state.objects.shots[0], 2000, 2000);
         }
         game.step(NONE);
         EXPECT_NE(saucer.explosion, 0);
         EXPECT_EQ(game.record.score, static_cast<std::uint64_t>(c.points));
         EXPECT_EQ(game.record.saucersDestroyed, 1);
-        EXPECT_EQ(game.objects.ship.state, c.ram ? ShipState::EXPLODING : ShipState::ALIVE);
+        EXPECT_EQ(game.state.objects.ship.state, c.ram ? ShipState::EXPLODING : ShipState::ALIVE);
     }
 }
 
 TEST(HostRules, OnlyThePlayerScoresAsteroids) {
     HostGame game = playing();
     placeAsteroid(game, 0, SIZE_LARGE, 1000, 1000);
-    placeShot(game.objects.saucerShots[0], 1000, 1000);
+    placeShot(game.state.objects.saucerShots[0], 1000, 1000);
     game.step(NONE);
-    EXPECT_NE(game.objects.asteroids[0].explosion, 0);
+    EXPECT_NE(game.state.objects.asteroids[0].explosion, 0);
     EXPECT_EQ(game.record.score, 0u);
 
     HostGame ram = playing();
     placeAsteroid(ram, 0, SIZE_MEDIUM, SHIP_START_X + 150, SHIP_START_Y);
     ram.step(NONE);
     EXPECT_EQ(ram.record.score, 50u);
-    EXPECT_EQ(ram.objects.ship.state, ShipState::EXPLODING);
-    EXPECT_EQ(ram.ships, 2);
+    EXPECT_EQ(ram.state.objects.ship.state, ShipState::EXPLODING);
+    EXPECT_EQ(ram.state.ships, 2);
 }
 
 TEST(HostRules, ExtraShipEveryTenThousandAndTheScoreWraps) {
@@ -609,39 +614,39 @@ TEST(HostRules, ExtraShipEveryTenThousandAndTheScoreWraps) {
         {9980, 20, 10000, 1}, {9900, 50, 9950, 0}, {99990, 20, 10, 1}, {199900, 100, 0, 1}};
     for (const Case& c : cases) {
         HostGame game = playing();
-        game.record.score = c.before;
-        const int ships = game.ships;
+        game.state.score = c.before;
+        const int ships = game.state.ships;
         placeAsteroid(game, 0,
                       c.points == 20   ? SIZE_LARGE
                       : c.points == 50 ? SIZE_MEDIUM
                                        : SIZE_SMALL,
                       1000, 1000);
-        placeShot(game.objects.shots[0], 1000, 1000);
+        placeShot(game.state.objects.shots[0], 1000, 1000);
         game.step(NONE);
         EXPECT_EQ(game.record.score, c.before + c.points);
         EXPECT_EQ(game.displayScore(), c.displayed);
-        EXPECT_EQ(game.ships, ships + c.extraShips) << c.before;
+        EXPECT_EQ(game.state.ships, ships + c.extraShips) << c.before;
     }
 }
 
 TEST(HostRules, HyperspaceReturnsAfter48FramesInsideTheLimits) {
     HostGame game = playing();
     game.step(HYPER);
-    ASSERT_EQ(game.objects.ship.state, ShipState::HYPERSPACE);
-    EXPECT_EQ(game.objects.ship.vx, 0);
+    ASSERT_EQ(game.state.objects.ship.state, ShipState::HYPERSPACE);
+    EXPECT_EQ(game.state.objects.ship.vx, 0);
     const int lowX = SHIP_START_X & 0xFF;
-    EXPECT_EQ(game.objects.ship.x & 0xFF, lowX);
-    EXPECT_GE(game.objects.ship.x >> 8, 3);
-    EXPECT_LE(game.objects.ship.x >> 8, 28);
-    EXPECT_GE(game.objects.ship.y >> 8, 3);
-    EXPECT_LE(game.objects.ship.y >> 8, 20);
-    game.objects.ship.hyperspaceFails = false;
+    EXPECT_EQ(game.state.objects.ship.x & 0xFF, lowX);
+    EXPECT_GE(game.state.objects.ship.x >> 8, 3);
+    EXPECT_LE(game.state.objects.ship.x >> 8, 28);
+    EXPECT_GE(game.state.objects.ship.y >> 8, 3);
+    EXPECT_LE(game.state.objects.ship.y >> 8, 20);
+    game.state.objects.ship.hyperspaceFails = false;
     steps(game, 5, FIRE);
     EXPECT_EQ(usedShots(game), 0) << "no shots during the countdown";
     steps(game, 42);
-    EXPECT_EQ(game.objects.ship.state, ShipState::HYPERSPACE);
+    EXPECT_EQ(game.state.objects.ship.state, ShipState::HYPERSPACE);
     game.step(NONE);
-    EXPECT_EQ(game.objects.ship.state, ShipState::ALIVE);
+    EXPECT_EQ(game.state.objects.ship.state, ShipState::ALIVE);
 }
 
 // A held key jumps again only once the ship is back; the start delay takes no jump.
@@ -653,10 +658,10 @@ TEST(HostRules, HyperspaceJumpsCountTheDepartures) {
     clearField(game);
     game.step(HYPER);
     EXPECT_EQ(game.record.hyperspaceJumps, 1);
-    game.objects.ship.hyperspaceFails = false;
+    game.state.objects.ship.hyperspaceFails = false;
     steps(game, 48, HYPER);  // the countdown, and back on the last frame
     EXPECT_EQ(game.record.hyperspaceJumps, 1) << "held through the countdown";
-    ASSERT_EQ(game.objects.ship.state, ShipState::ALIVE);
+    ASSERT_EQ(game.state.objects.ship.state, ShipState::ALIVE);
     game.step(HYPER);
     EXPECT_EQ(game.record.hyperspaceJumps, 2);
 }
@@ -676,14 +681,14 @@ TEST(HostRules, HyperspaceRowsAndFailuresOverTheWholeCycle) {
         int rows[32] = {0};
         int failures = 0;
         const int cycle = 32767;
-        GameRandom r;
+        Generator r;
         for (int t = 0; t < cycle; ++t) {
             r.next();
             HostGame jump = game;
-            jump.random = r;
-            jump.frame = 0;  // an odd next frame: no thrust step, no saucer step
+            jump.state.generator = r;
+            jump.state.frame = 0;  // an odd next frame: no thrust step, no saucer step
             jump.step(HYPER);
-            const HostShip& ship = jump.objects.ship;
+            const Ship& ship = jump.state.objects.ship;
             ASSERT_EQ(ship.state, ShipState::HYPERSPACE);
             EXPECT_GE(ship.x >> 8, 3);
             EXPECT_LE(ship.x >> 8, 28);
@@ -692,11 +697,11 @@ TEST(HostRules, HyperspaceRowsAndFailuresOverTheWholeCycle) {
             ++rows[ship.y >> 8];
             failures += ship.hyperspaceFails ? 1 : 0;
             // Six calls for the jump, one idle call.
-            GameRandom expected = r;
+            Generator expected = r;
             for (int i = 0; i < 7; ++i) {
                 expected.next();
             }
-            ASSERT_EQ(jump.random.state, expected.state);
+            ASSERT_EQ(jump.state.generator.state, expected.state);
         }
         const double tolerance = 0.002;
         EXPECT_NEAR(static_cast<double>(failures) / cycle, c.failures, tolerance) << c.asteroids;
@@ -710,19 +715,19 @@ TEST(HostRules, HyperspaceRowsAndFailuresOverTheWholeCycle) {
 
 TEST(HostRules, DeathRespawnTakes209FramesWhenTheCentreIsClear) {
     HostGame game = playing();
-    placeShot(game.objects.saucerShots[0], SHIP_START_X, SHIP_START_Y);
+    placeShot(game.state.objects.saucerShots[0], SHIP_START_X, SHIP_START_Y);
     game.step(NONE);
-    ASSERT_EQ(game.objects.ship.state, ShipState::EXPLODING);
-    EXPECT_EQ(game.ships, 2);
+    ASSERT_EQ(game.state.objects.ship.state, ShipState::EXPLODING);
+    EXPECT_EQ(game.state.ships, 2);
     EXPECT_EQ(game.record.shipsLost, 1);
     int frames = 0;
-    while (game.objects.ship.state != ShipState::ALIVE && frames < 1000) {
+    while (game.state.objects.ship.state != ShipState::ALIVE && frames < 1000) {
         game.step(NONE);
         ++frames;
     }
     EXPECT_NEAR(frames, 209, 2);
-    EXPECT_EQ(game.objects.ship.x, SHIP_START_X);
-    EXPECT_EQ(game.objects.ship.vx, 0);
+    EXPECT_EQ(game.state.objects.ship.x, SHIP_START_X);
+    EXPECT_EQ(game.state.objects.ship.vx, 0);
 }
 
 TEST(HostRules, RespawnWaitsForTheCentreBox) {
@@ -736,12 +741,13 @@ TEST(HostRules, RespawnWaitsForTheCentreBox) {
                        {16 * 256, 16 * 256, false}};
     for (const Case& c : cases) {
         HostGame game = playing();
-        game.objects.ship.state = ShipState::SPAWNING;
-        game.objects.ship.countdown = 1;
-        HostAsteroid& a = placeAsteroid(game, 0, SIZE_SMALL, c.x, c.y);
+        game.state.objects.ship.state = ShipState::SPAWNING;
+        game.state.objects.ship.countdown = 1;
+        Asteroid& a = placeAsteroid(game, 0, SIZE_SMALL, c.x, c.y);
         a.explosion = 0xA0;  // exploding ones count as well
         game.step(NONE);
-        EXPECT_EQ(game.objects.ship.state == ShipState::ALIVE, !c.blocks) << c.x << "," << c.y;
+        EXPECT_EQ(game.state.objects.ship.state == ShipState::ALIVE, !c.blocks)
+            << c.x << "," << c.y;
     }
 }
 
@@ -762,19 +768,19 @@ TEST(HostRules, CollisionBoxesByTheGamesTest) {
             placeAsteroid(game, 0, SIZE_LARGE, SHIP_START_X + c.dx, SHIP_START_Y + c.dy);
         } else {
             placeAsteroid(game, 0, SIZE_LARGE, 1500, 1500);
-            placeShot(game.objects.shots[0], 1500 + c.dx, 1500 + c.dy);
+            placeShot(game.state.objects.shots[0], 1500 + c.dx, 1500 + c.dy);
         }
         game.step(NONE);
-        EXPECT_EQ(game.objects.asteroids[0].explosion != 0, c.hit)
+        EXPECT_EQ(game.state.objects.asteroids[0].explosion != 0, c.hit)
             << (c.ship ? "ship " : "shot ") << c.dx << "," << c.dy;
     }
 }
 
 TEST(HostRules, TheShipCanBeHitByItsOwnShot) {
     HostGame game = playing();
-    placeShot(game.objects.shots[0], SHIP_START_X + 50, SHIP_START_Y);
+    placeShot(game.state.objects.shots[0], SHIP_START_X + 50, SHIP_START_Y);
     game.step(NONE);
-    EXPECT_EQ(game.objects.ship.state, ShipState::EXPLODING);
+    EXPECT_EQ(game.state.objects.ship.state, ShipState::EXPLODING);
 }
 
 TEST(HostRules, GameEndsAfterTheLastExplosionOrAtTheFrameLimit) {
@@ -792,7 +798,7 @@ TEST(HostRules, GameEndsAfterTheLastExplosionOrAtTheFrameLimit) {
     EXPECT_EQ(r.frames, frames);
     EXPECT_GE(r.frames, 500);
     EXPECT_LE(r.frames, 500 + 200);
-    EXPECT_EQ(game.ships, 0);
+    EXPECT_EQ(game.state.ships, 0);
     EXPECT_TRUE(game.record.finished);
     EXPECT_FALSE(game.keysMatter());
     game.step(NONE);
@@ -837,11 +843,11 @@ TEST(HostRules, GamesRepeatForTheSameSeedAndPassesBeforeTheStart) {
 
 TEST(HostRules, GameOverShowsFromTheFrameAfterTheFatalHit) {
     HostGame game = playing();
-    game.ships = 1;
-    placeShot(game.objects.saucerShots[0], SHIP_START_X, SHIP_START_Y);
+    game.state.ships = 1;
+    placeShot(game.state.objects.saucerShots[0], SHIP_START_X, SHIP_START_Y);
     game.step(NONE);
-    ASSERT_EQ(game.objects.ship.state, ShipState::EXPLODING);
-    EXPECT_EQ(game.ships, 0);
+    ASSERT_EQ(game.state.objects.ship.state, ShipState::EXPLODING);
+    EXPECT_EQ(game.state.ships, 0);
     EXPECT_FALSE(game.gameOverShown()) << "the prompts are written before the collisions";
     game.step(NONE);
     EXPECT_TRUE(game.gameOverShown());
@@ -850,9 +856,9 @@ TEST(HostRules, GameOverShowsFromTheFrameAfterTheFatalHit) {
 // A finished game with the given score, one frame before the entry opens.
 HostGame finishedGame(int score) {
     HostGame game = playing();
-    game.record.score = static_cast<std::uint64_t>(score);
-    game.ships = 1;
-    placeShot(game.objects.saucerShots[0], SHIP_START_X, SHIP_START_Y);
+    game.state.score = static_cast<std::uint64_t>(score);
+    game.state.ships = 1;
+    placeShot(game.state.objects.saucerShots[0], SHIP_START_X, SHIP_START_Y);
     for (int i = 0; i < 400 && game.history.empty(); ++i) {
         game.step(NONE);
     }
@@ -922,11 +928,11 @@ TEST(HostRules, OnlyScoresAboveATableEntryQualify) {
         full.table[i].score = 1000 - 50 * i;  // lowest 550
     }
     full.phase = Phase::ENDING;
-    full.record.score = 550;
+    full.state.score = 550;
     full.step(NONE);
     EXPECT_EQ(full.phase, Phase::ATTRACT) << "equal to the lowest does not qualify";
     full.phase = Phase::ENDING;
-    full.record.score = 560;
+    full.state.score = 560;
     full.step(NONE);
     ASSERT_EQ(full.phase, Phase::ENTRY);
     EXPECT_EQ(full.entryRow, 9);

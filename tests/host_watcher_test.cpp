@@ -675,7 +675,7 @@ Watched watchGame(std::uint64_t seed, int frames) {
     Watched run;
     run.passes = watcher.passes();
     run.guesses = watcher.guesses().size();
-    host::GameRandom first;
+    rules::Generator first;
     first.state = static_cast<std::uint16_t>(game.record.seed);
     for (int i = 0; i < 128; ++i) {
         first.next();  // the start delay's idle calls

@@ -48,7 +48,7 @@ struct LockRun {
 
 int SaucerShotsInFlight(const host::HostGame& host) {
     int n = 0;
-    for (const host::HostShot& s : host.objects.saucerShots) {
+    for (const rules::Shot& s : host.state.objects.saucerShots) {
         n += s.used ? 1 : 0;
     }
     return n;
@@ -79,7 +79,7 @@ LockRun Play(std::uint64_t seed, int frames, int knowRandom, const Change& chang
         // made the rest of its calls since (fragments, the idle call, the wave) and this pass.
         if (lockedBefore) {
             ++run.locked;
-            run.onTrack += CallsBetween(before, game.host().random.state) >= 0 ? 1 : 0;
+            run.onTrack += CallsBetween(before, game.host().state.generator.state) >= 0 ? 1 : 0;
         }
         keys.clear();
         if (lostEvery > 0 && game.frame() % lostEvery == 0) {
@@ -184,7 +184,7 @@ TEST(PilotLock, DropsOnAContradictionAndIsFoundAgain) {
     const LockRun run =
         Play(2, 6000, 1, [disturbed, &done](PilotTestGame& game, const pilot::GeneratorLock& lock) {
             if (!done && game.frame() >= disturbed && lock.locked()) {
-                game.hostToChange().random.next();  // a call the game never makes
+                game.hostToChange().state.generator.next();  // a call the game never makes
                 done = true;
             }
         });
@@ -211,7 +211,7 @@ TEST(PilotLock, AHostWithOtherRandomnessGetsThePilotsPlayWithoutIt) {
     auto change = [&noise](PilotTestGame& game, const pilot::GeneratorLock&) {
         noise = noise * 1103515245u + 12345u;
         if ((noise >> 16) % 3 == 0) {
-            game.hostToChange().random.next();
+            game.hostToChange().state.generator.next();
         }
     };
     int with = 0, without = 0;

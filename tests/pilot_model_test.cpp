@@ -22,8 +22,8 @@ TEST(PilotModel, EveryDirectionIsFoundFromTheDrawnShip) {
     Connection connection(ADDRESS);
     Game game(connection, nullptr);
     for (int d = 0; d < pilot::DIRECTIONS; ++d) {
-        host::HostShip ship;
-        ship.state = host::ShipState::ALIVE;
+        rules::Ship ship;
+        ship.state = rules::ShipState::ALIVE;
         ship.direction = d;
         DisplayListWriter writer;
         host::writeShip(ship, 0, writer);
@@ -197,10 +197,10 @@ TEST(PilotModel, FindsTheDelayTheDirectionAndItsOwnShots) {
             }
             ASSERT_EQ(delay, model.delay());
             ASSERT_TRUE(model.directionKnown);
-            ASSERT_EQ(game.host().objects.ship.direction, model.ship.direction);
+            ASSERT_EQ(game.host().state.objects.ship.direction, model.ship.direction);
             for (const pilot::OwnShot& s : model.ownShots) {
                 ++shotsSeen;
-                for (const host::HostShot& h : game.host().drawn.shots) {
+                for (const rules::Shot& h : game.host().drawn.shots) {
                     if (h.used && h.x == s.body.x && h.y == s.body.y && h.vx == s.body.vx &&
                         h.vy == s.body.vy) {
                         ++shotsExact;
@@ -246,8 +246,8 @@ int FollowShip(pilot::PilotModel& model, PilotTestGame& game, int& compared) {
                 keys = pilot::keys::THRUST | (f > 405 ? pilot::keys::RIGHT : 0);
             }
             model.answered(keys);
-            const host::HostShip& ship = game.host().drawn.ship;
-            if (f > 280 && model.shipPresent && ship.state == host::ShipState::ALIVE) {
+            const rules::Ship& ship = game.host().drawn.ship;
+            if (f > 280 && model.shipPresent && ship.state == rules::ShipState::ALIVE) {
                 exact += ship.x == model.ship.x && ship.y == model.ship.y &&
                                  ship.vx == model.ship.vx && ship.vy == model.ship.vy
                              ? 1

@@ -26,7 +26,7 @@ public:
         for (int pass = 0; pass < passesBeforeStart; ++pass) {
             game_.step(0);
         }
-        game_.step(host::keys::START);
+        game_.step(rules::keys::START);
     }
 
     bool playing() const { return game_.phase == host::Phase::PLAY; }
@@ -52,7 +52,7 @@ public:
     void answer(std::uint8_t keys) {
         answers_.resize(static_cast<std::size_t>(frame_), 0);
         answers_[static_cast<std::size_t>(frame_ - 1)] = keys;
-        decoder_.hyperspacePressed = (keys & host::keys::HYPERSPACE) != 0;
+        decoder_.hyperspacePressed = (keys & rules::keys::HYPERSPACE) != 0;
     }
 
     int frame() const { return frame_; }
