@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "rules/arithmetic.h"
+#include "rules/saucer.h"
 #include "rules/ship.h"
 
 namespace rules {
@@ -138,15 +139,8 @@ void PassRun::saucerStep() {
         if (s.inGame && !shipAlive) {
             return;
         }
-        if (s.asteroidHitSteps > 0) {
-            --s.asteroidHitSteps;
-        }
-        if (--s.saucerSteps > 0) {
-            return;
-        }
-        s.saucerSteps = SAUCER_RETRY;
-        const int n = s.asteroidCount();
-        if (s.asteroidHitSteps == 0 || (n >= 1 && n <= s.saucerAsteroidLimit - 1)) {
+        if (SaucerEntryStep(s.saucerSteps, s.asteroidHitSteps, s.saucerAsteroidLimit,
+                            s.asteroidCount())) {
             spawnSaucer();
         }
         return;
