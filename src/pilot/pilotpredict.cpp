@@ -4,16 +4,36 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "rules/ship.h"
+
 namespace pilot {
 
+using rules::AsteroidHitValue;
+using rules::AsteroidPoints;
+using rules::BONUS_LARGE_SAUCER;
+using rules::BONUS_SHIP;
+using rules::BONUS_SMALL_SAUCER;
+using rules::Cosine;
+using rules::DIRECTIONS;
+using rules::FIELD_X;
+using rules::FIELD_Y;
+using rules::HighByte;
+using rules::HIT_LARGE_SAUCER;
+using rules::HIT_RANGE;
+using rules::HIT_SHIP;
+using rules::HIT_SMALL_SAUCER;
+using rules::Hits;
+using rules::POINTS_LARGE_SAUCER;
+using rules::POINTS_SMALL_SAUCER;
+using rules::ROTATION_STEP;
+using rules::SHOT_SLOTS;
+using rules::Sine;
+using rules::VELOCITY_FLOOR;
+using rules::VELOCITY_LIMIT;
+using rules::Wrap;
+namespace keys = rules::keys;
+
 namespace {
-
-const int VELOCITY_LIMIT = 16383;   // 8.8: high byte +63 and 255/256
-const int VELOCITY_FLOOR = -16384;  // below: high byte under -64
-
-int HighByte(int velocity) {
-    return Asr(velocity, 8);
-}
 
 void MoveShot(ShotState& shot) {
     if (!shot.used) {
@@ -47,7 +67,7 @@ int RockAt(const World& w, int x, int y, int bonus) {
             continue;
         }
         const int reach =
-            RockHitValue(r.size) + bonus + (bonus == BONUS_SHIP ? r.margin : -r.margin);
+            AsteroidHitValue(r.size) + bonus + (bonus == BONUS_SHIP ? r.margin : -r.margin);
         if (Hits(x, y, r.body.x, r.body.y, reach)) {
             return i;
         }
@@ -97,8 +117,8 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             if (fireEdge) {
                 for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
                     if (!w.shots[i].used) {
-                        const ShotStart s = FireFrom(ship.x, ship.y, HighByte(ship.vx),
-                                                     HighByte(ship.vy), ship.direction);
+                        const rules::Shot s = rules::ShotFrom(ship.x, ship.y, HighByte(ship.vx),
+                                                              HighByte(ship.vy), ship.direction);
                         ShotState& shot = w.shots[i];
                         shot.used = true;
                         shot.body = Body{s.x, s.y, s.vx, s.vy};
@@ -144,7 +164,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
         }
         ++events.rocksHit;
         if (byPlayer) {
-            events.points += RockPoints(w.rocks[index].size);
+            events.points += AsteroidPoints(w.rocks[index].size);
         }
     };
     for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
@@ -234,7 +254,7 @@ int FirstRockHit(const World& w, const Body& shotNow, int frames, std::uint64_t 
                 continue;
             }
             const Body p = Advance(r.body, t);
-            if (Hits(sx, sy, p.x, p.y, RockHitValue(r.size) - r.margin)) {
+            if (Hits(sx, sy, p.x, p.y, AsteroidHitValue(r.size) - r.margin)) {
                 hitFrame = t;
                 return i;
             }
@@ -253,7 +273,7 @@ bool SureHit(const Body& shot, const RockState& rock) {
     if (ox > MAX_SURE_OFFSET || oy > MAX_SURE_OFFSET) {
         return false;
     }
-    const int value = RockHitValue(rock.size);
+    const int value = AsteroidHitValue(rock.size);
     const Body shotBefore = Advance(shot, -1);
     const Body rockBefore = Advance(rock.body, -1);
     for (int dx = -ox; dx <= ox; ++dx) {
