@@ -20,7 +20,6 @@ using rules::HighByte;
 using rules::LowestSetBit;
 using rules::NextWaveAsteroid;
 using rules::RandomAimError;
-using rules::ROTATION_STEP;
 using rules::SAUCER_SPEED;
 using rules::SAUCER_STEP_MASK;
 using rules::SCORE_WRAP;
@@ -119,11 +118,9 @@ DirectionSet Intersect(const DirectionSet& a, const DirectionSet& b) {
     return out;
 }
 
+// The turn a frame of these keys makes, either way: the model undoes turns as well.
 int RotationOf(std::uint8_t k) {
-    if ((k & keys::LEFT) != 0) {
-        return ROTATION_STEP;
-    }
-    return (k & keys::RIGHT) != 0 ? -ROTATION_STEP : 0;
+    return rules::ShortestWay(rules::Turn(0, k), DIRECTIONS);
 }
 
 }  // namespace
@@ -475,10 +472,9 @@ void PilotModel::updateShip(const GameStatus& status) {
                     s.direction = (s.direction - RotationOf(keysInEffect(g))) & (DIRECTIONS - 1);
                 }
                 if ((f & 1) == p) {
-                    StepShipVelocity(s, (k & keys::THRUST) != 0);
+                    rules::ApplyThrust(s.vx, s.vy, s.direction, (k & keys::THRUST) != 0);
                 }
-                s.x = Wrap(s.x + HighByte(s.vx), FIELD_X);
-                s.y = Wrap(s.y + HighByte(s.vy), FIELD_Y);
+                rules::MoveShip(s.x, s.y, s.vx, s.vy);
             }
             if (!snap(s)) {
                 ++parityMisses_[p];
@@ -578,8 +574,7 @@ void PilotModel::addFiredShots() {
         // with the velocity it had then.
         ShipState from = shipBefore_;
         for (int g = previousFrame_ + 1; g < f; ++g) {
-            from.x = Wrap(from.x + HighByte(from.vx), FIELD_X);
-            from.y = Wrap(from.y + HighByte(from.vy), FIELD_Y);
+            rules::MoveShip(from.x, from.y, from.vx, from.vy);
         }
         const rules::Shot start = rules::ShotFrom(from.x, from.y, HighByte(from.vx),
                                                   HighByte(from.vy), direction & (DIRECTIONS - 1));

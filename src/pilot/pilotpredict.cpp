@@ -13,8 +13,6 @@ using rules::AsteroidPoints;
 using rules::BONUS_LARGE_SAUCER;
 using rules::BONUS_SHIP;
 using rules::BONUS_SMALL_SAUCER;
-using rules::Cosine;
-using rules::DIRECTIONS;
 using rules::FIELD_X;
 using rules::FIELD_Y;
 using rules::HighByte;
@@ -25,11 +23,7 @@ using rules::HIT_SMALL_SAUCER;
 using rules::Hits;
 using rules::POINTS_LARGE_SAUCER;
 using rules::POINTS_SMALL_SAUCER;
-using rules::ROTATION_STEP;
 using rules::SHOT_SLOTS;
-using rules::Sine;
-using rules::VELOCITY_FLOOR;
-using rules::VELOCITY_LIMIT;
 using rules::Wrap;
 namespace keys = rules::keys;
 
@@ -78,22 +72,7 @@ int RockAt(const World& w, int x, int y, int bonus) {
 }  // namespace
 
 void StepShipVelocity(ShipState& ship, bool thrust) {
-    int* axes[2] = {&ship.vx, &ship.vy};
-    const int push[2] = {2 * Cosine(ship.direction), 2 * Sine(ship.direction)};
-    for (int i = 0; i < 2; ++i) {
-        int& v = *axes[i];
-        if (thrust) {
-            v += push[i];
-            if (v > VELOCITY_LIMIT) {
-                v = VELOCITY_LIMIT;
-            } else if (v < VELOCITY_FLOOR) {
-                v = -VELOCITY_LIMIT;
-            }
-        } else if (v != 0) {
-            const int h = HighByte(v);
-            v += h >= 0 ? -(2 * h + 1) : -2 * h;
-        }
-    }
+    rules::ApplyThrust(ship.vx, ship.vy, ship.direction, thrust);
 }
 
 StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
@@ -105,11 +84,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
 
     ShipState& ship = w.ship;
     if (ship.alive) {
-        if ((keysHeld & keys::LEFT) != 0) {
-            ship.direction = (ship.direction + ROTATION_STEP) & (DIRECTIONS - 1);
-        } else if ((keysHeld & keys::RIGHT) != 0) {
-            ship.direction = (ship.direction - ROTATION_STEP) & (DIRECTIONS - 1);
-        }
+        ship.direction = rules::Turn(ship.direction, keysHeld);
         if ((keysHeld & keys::HYPERSPACE) != 0) {
             ship.alive = false;
             ship.vx = ship.vy = 0;
@@ -128,7 +103,8 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
                 }
             }
             if ((w.frame & 1) == w.thrustParity) {
-                StepShipVelocity(ship, (keysHeld & keys::THRUST) != 0);
+                rules::ApplyThrust(ship.vx, ship.vy, ship.direction,
+                                   (keysHeld & keys::THRUST) != 0);
             }
         }
     }
@@ -147,8 +123,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
         w.saucer.body.y = Wrap(w.saucer.body.y + w.saucer.body.vy, FIELD_Y);
     }
     if (ship.alive) {
-        ship.x = Wrap(ship.x + HighByte(ship.vx), FIELD_X);
-        ship.y = Wrap(ship.y + HighByte(ship.vy), FIELD_Y);
+        rules::MoveShip(ship.x, ship.y, ship.vx, ship.vy);
     }
     for (int i = 0; i < w.rockCount; ++i) {
         if (w.rocks[i].alive) {

@@ -125,7 +125,8 @@ const int MAX_SURE_OFFSET = 4;
 // call, and its fragments are others.
 bool SureHit(const Body& shot, const RockState& rock);
 
-// The ship's velocity after one frame of thrust or friction (8.8 per axis).
+// The ship's velocity after one frame of thrust or friction (8.8 per axis): rules::ApplyThrust
+// on the ship's own fields.
 void StepShipVelocity(ShipState& ship, bool thrust);
 
 // The first rock (index) a shot hits in `frames` frames when every rock keeps its course,
