@@ -14,7 +14,8 @@
 #include "hostgame.h"
 #include "pilotlock.h"
 #include "pilotplayer.h"
-#include "pilotrandom.h"
+#include "rules/constants.h"
+#include "rules/generator.h"
 
 namespace {
 
@@ -170,13 +171,13 @@ pilot::LockFrame WaveFrame() {
     pilot::LockFrame f;
     f.frame = 1000;
     f.wave = true;
-    pilot::Generator g;
+    rules::Generator g;
     g.state = SEARCHED_STATE;
     for (int i = 0; i < SEARCH_WAVE; ++i) {
-        const pilot::WaveRock r = pilot::NextWaveRock(g);
+        const rules::WaveAsteroidDraw r = rules::NextWaveAsteroid(g);
         pilot::BornRock b;
         b.id = i + 1;
-        b.size = pilot::SIZE_LARGE;
+        b.size = rules::SIZE_LARGE;
         b.shape = r.shape;
         const int along = (r.high << HIGH_SCREEN_SHIFT) + WAVE_LOW;
         b.sx = r.leftEdge ? ScreenWrap(r.vx >> SCREEN_SHIFT, FIELD_SCREEN_X) : along;
@@ -190,14 +191,14 @@ pilot::LockFrame WaveFrame() {
 pilot::LockFrame SplitFrame() {
     pilot::LockFrame f;
     f.frame = 1000;
-    pilot::Generator g;
+    rules::Generator g;
     g.state = SEARCHED_STATE;
     for (int parent = 1; parent <= 2; ++parent) {
         for (int k = 0; k < 2; ++k) {
-            const pilot::FragmentDraw d = pilot::NextFragment(g, 6, -6);
+            const rules::FragmentDraw d = rules::NextFragment(g, 6, -6);
             pilot::BornRock b;
             b.id = 10 * parent + k;
-            b.size = pilot::SIZE_MEDIUM;
+            b.size = rules::SIZE_MEDIUM;
             b.shape = d.shape;
             b.sx = 100 * parent;
             b.sy = 100;

@@ -11,7 +11,7 @@
 #include "pilot_testgame.h"
 #include "pilotlock.h"
 #include "pilotplayer.h"
-#include "pilotrandom.h"
+#include "rules/generator.h"
 #include "test_loopback.h"
 
 namespace {
@@ -20,9 +20,9 @@ const char* const ADDRESS = testnet::loopback("127.0.0.93");
 const int MAX_PASS_CALLS = 200;  // more than a pass can make: fragments and a wave of 11
 
 // Calls from `from` to `to`, or -1 when `to` is not within a pass's calls.
-int CallsBetween(pilot::Generator from, std::uint16_t to) {
+int CallsBetween(rules::Generator from, std::uint16_t to) {
     for (int k = 0; k <= MAX_PASS_CALLS; ++k) {
-        if (((from.state ^ to) & pilot::GENERATOR_CYCLE_MASK) == 0) {
+        if (((from.state ^ to) & rules::GENERATOR_CYCLE_MASK) == 0) {
             return k;
         }
         from.next();
@@ -66,7 +66,7 @@ LockRun Play(std::uint64_t seed, int frames, int knowRandom, const Change& chang
     player.planWeights().knowRandom = knowRandom;
     player.Prepare(game.status());
     KeysPacket keys;
-    pilot::Generator before;
+    rules::Generator before;
     bool lockedBefore = false;
     int foreseenShot = -1;  // the frame of the saucer's next shot, as the lock foresaw it
     int shotsBefore = 0;

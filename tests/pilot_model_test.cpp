@@ -21,7 +21,7 @@ const char* const ADDRESS = testnet::loopback("127.0.0.90");
 TEST(PilotModel, EveryDirectionIsFoundFromTheDrawnShip) {
     Connection connection(ADDRESS);
     Game game(connection, nullptr);
-    for (int d = 0; d < pilot::DIRECTIONS; ++d) {
+    for (int d = 0; d < rules::DIRECTIONS; ++d) {
         rules::Ship ship;
         ship.state = rules::ShipState::ALIVE;
         ship.direction = d;
@@ -51,18 +51,18 @@ TEST(PilotModel, AxisFitFindsExactMotionFromScreenSteps) {
         int x0, v, period;
     };
     const Case cases[] = {
-        {4000, 6, pilot::FIELD_X}, {4003, -6, pilot::FIELD_X}, {8190, 31, pilot::FIELD_X},
-        {5, -31, pilot::FIELD_X},  {3001, 17, pilot::FIELD_Y}, {6140, -9, pilot::FIELD_Y},
-        {777, 0, pilot::FIELD_X},  {1234, 16, pilot::FIELD_X},
+        {4000, 6, rules::FIELD_X}, {4003, -6, rules::FIELD_X}, {8190, 31, rules::FIELD_X},
+        {5, -31, rules::FIELD_X},  {3001, 17, rules::FIELD_Y}, {6140, -9, rules::FIELD_Y},
+        {777, 0, rules::FIELD_X},  {1234, 16, rules::FIELD_X},
     };
     const int FIRST = 100;
     for (const Case& c : cases) {
-        auto truth = [&](int f) { return pilot::Wrap(c.x0 + c.v * (f - FIRST), c.period); };
+        auto truth = [&](int f) { return rules::Wrap(c.x0 + c.v * (f - FIRST), c.period); };
         AxisFit fit;
-        fit.start(truth(FIRST) >> pilot::UNIT_SHIFT, FIRST, c.period);
+        fit.start(truth(FIRST) >> rules::UNIT_SHIFT, FIRST, c.period);
         int exactAt = -1;
         for (int f = FIRST + 1; f <= FIRST + 64; ++f) {
-            ASSERT_TRUE(fit.observe(truth(f) >> pilot::UNIT_SHIFT, f));
+            ASSERT_TRUE(fit.observe(truth(f) >> rules::UNIT_SHIFT, f));
             if (exactAt < 0 && fit.exact()) {
                 exactAt = f;
             }
@@ -73,14 +73,14 @@ TEST(PilotModel, AxisFitFindsExactMotionFromScreenSteps) {
         for (const int ahead : {0, 60, 500}) {
             // The offsets left all give the same screen units; the mean of them is used.
             const int f = FIRST + 64 + ahead;
-            EXPECT_EQ(truth(f) >> pilot::UNIT_SHIFT, fit.position(f) >> pilot::UNIT_SHIFT) << c.x0;
+            EXPECT_EQ(truth(f) >> rules::UNIT_SHIFT, fit.position(f) >> rules::UNIT_SHIFT) << c.x0;
             EXPECT_LE(std::abs(pilot::WrapDelta(truth(f), fit.position(f), c.period)),
                       fit.offsetSpread())
                 << c.x0;
         }
         // A sighting no course explains is refused and leaves the fit as it was.
-        const int far = (truth(FIRST + 65) >> pilot::UNIT_SHIFT) + 40;
-        EXPECT_FALSE(fit.observe(far % (c.period >> pilot::UNIT_SHIFT), FIRST + 65));
+        const int far = (truth(FIRST + 65) >> rules::UNIT_SHIFT) + 40;
+        EXPECT_FALSE(fit.observe(far % (c.period >> rules::UNIT_SHIFT), FIRST + 65));
         EXPECT_TRUE(fit.exact());
     }
 }
@@ -143,15 +143,15 @@ TEST(PilotModel, AsteroidsPredictedSixtyFramesAheadMatchTheRecording) {
             int best = 1 << 20;
             for (std::uint32_t a = 0; a < status.asteroidCount; ++a) {
                 const Asteroid& seen = status.asteroids[a];
-                const int size = seen.scale == 0    ? pilot::SIZE_LARGE
-                                 : seen.scale == 15 ? pilot::SIZE_MEDIUM
-                                                    : pilot::SIZE_SMALL;
+                const int size = seen.scale == 0    ? rules::SIZE_LARGE
+                                 : seen.scale == 15 ? rules::SIZE_MEDIUM
+                                                    : rules::SIZE_SMALL;
                 if (size != p.size) {
                     continue;
                 }
                 const int ex = ScreenError(static_cast<int>(seen.sighting.x), p.x, 1024);
                 const int ey = ScreenError(
-                    static_cast<int>(seen.sighting.y) - pilot::SCREEN_Y_OFFSET, p.y, 768);
+                    static_cast<int>(seen.sighting.y) - rules::SCREEN_Y_OFFSET, p.y, 768);
                 best = std::min(best, std::max(ex, ey));
             }
             errors.push_back(best);
@@ -162,8 +162,8 @@ TEST(PilotModel, AsteroidsPredictedSixtyFramesAheadMatchTheRecording) {
         for (const pilot::RockTrack& r : model.rocks) {
             if (r.exact()) {
                 const pilot::Body b = pilot::Advance(r.at(now), AHEAD);
-                due.push_back(Prediction{r.id, now + AHEAD, r.size, b.x >> pilot::UNIT_SHIFT,
-                                         b.y >> pilot::UNIT_SHIFT});
+                due.push_back(Prediction{r.id, now + AHEAD, r.size, b.x >> rules::UNIT_SHIFT,
+                                         b.y >> rules::UNIT_SHIFT});
             }
         }
     }
@@ -211,13 +211,13 @@ TEST(PilotModel, FindsTheDelayTheDirectionAndItsOwnShots) {
         }
         EXPECT_GT(shotsSeen, 500) << delay;
         EXPECT_EQ(shotsSeen, shotsExact) << delay;
-        EXPECT_GE(player.model().shotLifeMin, pilot::SHOT_LIFE_MIN) << delay;
+        EXPECT_GE(player.model().shotLifeMin, rules::SHOT_LIFE_MIN) << delay;
         // Each frame of the 4-frame count-down gives its own life, 69 to 72 frames.
         std::vector<int> lives;
         for (const int life : player.model().shotLifeByPhase) {
             if (life > 0) {
-                EXPECT_GE(life, pilot::SHOT_LIFE_MIN) << delay;
-                EXPECT_LE(life, pilot::SHOT_LIFE_MAX) << delay;
+                EXPECT_GE(life, rules::SHOT_LIFE_MIN) << delay;
+                EXPECT_LE(life, rules::SHOT_LIFE_MAX) << delay;
                 lives.push_back(life);
             }
         }
@@ -241,9 +241,9 @@ int FollowShip(pilot::PilotModel& model, PilotTestGame& game, int& compared) {
             model.update(status);
             const int f = game.frame();
             if (f > 150 && f < 180) {
-                keys = pilot::keys::LEFT;
+                keys = rules::keys::LEFT;
             } else if ((f > 200 && f < 260) || (f > 400 && f < 420)) {
-                keys = pilot::keys::THRUST | (f > 405 ? pilot::keys::RIGHT : 0);
+                keys = rules::keys::THRUST | (f > 405 ? rules::keys::RIGHT : 0);
             }
             model.answered(keys);
             const rules::Ship& ship = game.host().drawn.ship;

@@ -14,6 +14,21 @@ using namespace pilot;
 
 using namespace scene;
 
+using rules::Cosine;
+using rules::FIELD_X;
+using rules::FIELD_Y;
+using rules::SHIP_START_X;
+using rules::SHIP_START_Y;
+using rules::SHOT_LIFE_MAX;
+using rules::SHOT_LIFE_MIN;
+using rules::SHOT_SLOTS;
+using rules::Sine;
+using rules::SIZE_LARGE;
+using rules::SIZE_MEDIUM;
+using rules::SIZE_SMALL;
+using rules::UNIT_SHIFT;
+namespace keys = rules::keys;
+
 const char* const ADDRESS = testnet::loopback("127.0.0.91");
 
 TEST(PilotPlan, ShootsATargetAheadAtOnce) {

@@ -34,14 +34,14 @@ int StepsToEntry(SaucerClock clock, int count, int limit = 400) {
 TEST(SaucerClock, CountsItsStepsFromEachEvent) {
     SaucerClock start;
     start.reset();
-    EXPECT_EQ(StepsToEntry(start, 4), pilot::SAUCER_ENTRY_FIRST);
+    EXPECT_EQ(StepsToEntry(start, 4), rules::SAUCER_ENTRY_FIRST);
 
     SaucerClock wave = start;
     SaucerPass w = Step(11);
     w.waveBefore = true;
     wave.pass(w);  // this pass's step counts already
-    EXPECT_EQ(StepsToEntry(wave, 11) + 1, pilot::SAUCER_ENTRY_WAVE);
-    EXPECT_EQ(wave.limit, pilot::SAUCER_LIMIT_FIRST + 1);
+    EXPECT_EQ(StepsToEntry(wave, 11) + 1, rules::SAUCER_ENTRY_WAVE);
+    EXPECT_EQ(wave.limit, rules::SAUCER_LIMIT_FIRST + 1);
 
     SaucerClock gone = start;
     gone.reload = 98;
@@ -58,7 +58,7 @@ TEST(SaucerClock, CountsItsStepsFromEachEvent) {
     held.slotUsed = true;
     idle.pass(away);
     idle.pass(held);
-    EXPECT_EQ(StepsToEntry(idle, 4), pilot::SAUCER_ENTRY_FIRST);
+    EXPECT_EQ(StepsToEntry(idle, 4), rules::SAUCER_ENTRY_FIRST);
 }
 
 TEST(SaucerClock, ARecentHitNeedsACountBelowTheLimit) {
@@ -71,7 +71,7 @@ TEST(SaucerClock, ARecentHitNeedsACountBelowTheLimit) {
     clock.countdown = 5;
     // Tries at steps 5, 23, 41, ...; the timer is out after 80 steps, so the try at 95 lets
     // any count through.
-    const int lurking = 5 + 5 * pilot::SAUCER_RETRY;
+    const int lurking = 5 + 5 * rules::SAUCER_RETRY;
     struct Case {
         int count;
         int steps;  // to the entry

@@ -18,11 +18,11 @@ inline pilot::RockTrack ExactRock(int id, int size, int x, int y, int vx, int vy
     r.size = size;
     r.firstFrame = NOW - FOLLOWED;
     for (int f = r.firstFrame; f <= NOW; ++f) {
-        const int sx = pilot::Wrap(x + vx * (f - NOW), pilot::FIELD_X) >> pilot::UNIT_SHIFT;
-        const int sy = pilot::Wrap(y + vy * (f - NOW), pilot::FIELD_Y) >> pilot::UNIT_SHIFT;
+        const int sx = rules::Wrap(x + vx * (f - NOW), rules::FIELD_X) >> rules::UNIT_SHIFT;
+        const int sy = rules::Wrap(y + vy * (f - NOW), rules::FIELD_Y) >> rules::UNIT_SHIFT;
         if (f == r.firstFrame) {
-            r.x.start(sx, f, pilot::FIELD_X);
-            r.y.start(sy, f, pilot::FIELD_Y);
+            r.x.start(sx, f, rules::FIELD_X);
+            r.y.start(sy, f, rules::FIELD_Y);
         } else {
             r.x.observe(sx, f);
             r.y.observe(sy, f);

@@ -106,7 +106,7 @@ TEST(PilotSettings, ValuesAreCheckedAndTheErrorNamesTheSetting) {
     pilot::PlanWeights w;
     std::string error;
     ASSERT_TRUE(pilot::ApplySettingList(w, "sizeBonusMedium=7,homeX=100", error)) << error;
-    EXPECT_EQ(w.sizeBonus[pilot::SIZE_MEDIUM], 7);
+    EXPECT_EQ(w.sizeBonus[rules::SIZE_MEDIUM], 7);
     EXPECT_EQ(w.homeX, 100);
 }
 

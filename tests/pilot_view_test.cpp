@@ -15,6 +15,18 @@ namespace {
 using namespace pilot;
 using namespace scene;
 
+using rules::LowestSetBit;
+using rules::ROTATION_STEP;
+using rules::SHIP_START_X;
+using rules::SHIP_START_Y;
+using rules::SHOT_LIFE_MAX;
+using rules::SHOT_SLOTS;
+using rules::SIZE_LARGE;
+using rules::SIZE_MEDIUM;
+using rules::SIZE_SMALL;
+using rules::UNIT_SHIFT;
+namespace keys = rules::keys;
+
 // Steps the model's world with `keysAt(frame)` until a player shot hits a rock: the frame
 // and the rock's index, or -1 when none does within a shot's life after `until`.
 struct Hit {

@@ -332,8 +332,8 @@ TEST(ViewInBrowser, FelspilotsViewOverAReplayWithItsSwitch) {
         const ScreenPoint hit = onScreen(p.hitX, p.hitY);
         const ScreenPoint m{(ship.x + hit.x) / 2, (ship.y + hit.y) / 2};
         const bool acrossNoEdge =
-            pilot::WrapDelta(p.hitX, f.view.shipX, pilot::FIELD_X) == p.hitX - f.view.shipX &&
-            pilot::WrapDelta(p.hitY, f.view.shipY, pilot::FIELD_Y) == p.hitY - f.view.shipY;
+            pilot::WrapDelta(p.hitX, f.view.shipX, rules::FIELD_X) == p.hitX - f.view.shipX &&
+            pilot::WrapDelta(p.hitY, f.view.shipY, rules::FIELD_Y) == p.hitY - f.view.shipY;
         const GameStatus& s = decoder.status();
         bool open = acrossNoEdge && std::hypot(hit.x - ship.x, hit.y - ship.y) > 200;
         for (std::uint32_t i = 0; i < std::min<std::uint32_t>(s.asteroidCount, MAX_ASTEROIDS);
@@ -354,8 +354,8 @@ TEST(ViewInBrowser, FelspilotsViewOverAReplayWithItsSwitch) {
             target = onScreen(claim->targetX, claim->targetY);
             for (const pilot::ViewRock& rock : f.view.rocks) {
                 if (rock.id == claim->targetId) {
-                    targetReach = rock.size == pilot::SIZE_LARGE    ? 40
-                                  : rock.size == pilot::SIZE_MEDIUM ? 20
+                    targetReach = rock.size == rules::SIZE_LARGE    ? 40
+                                  : rock.size == rules::SIZE_MEDIUM ? 20
                                                                     : 10;
                 }
             }

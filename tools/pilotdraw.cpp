@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "pilotrules.h"
+#include "pilotpredict.h"
+#include "rules/constants.h"
 
 namespace picture {
 
@@ -27,18 +28,18 @@ struct Point {
 
 Point screen(int x, int y) {
     return Point{static_cast<float>(x) / UNIT,
-                 static_cast<float>(y) / UNIT + static_cast<float>(pilot::SCREEN_Y_OFFSET)};
+                 static_cast<float>(y) / UNIT + static_cast<float>(rules::SCREEN_Y_OFFSET)};
 }
 
 float radiusOf(int size) {
-    return size == pilot::SIZE_SMALL ? 10.0f : size == pilot::SIZE_MEDIUM ? 20.0f : 40.0f;
+    return size == rules::SIZE_SMALL ? 10.0f : size == rules::SIZE_MEDIUM ? 20.0f : 40.0f;
 }
 
 // From (ax, ay) to (bx, by) the short way across the edges: a line from each end, which are
 // one where the way does not cross an edge.
 void join(int ax, int ay, int bx, int by, PilotInk ink, std::vector<Stroke>& strokes) {
-    const int dx = pilot::WrapDelta(bx, ax, pilot::FIELD_X);
-    const int dy = pilot::WrapDelta(by, ay, pilot::FIELD_Y);
+    const int dx = pilot::WrapDelta(bx, ax, rules::FIELD_X);
+    const int dy = pilot::WrapDelta(by, ay, rules::FIELD_Y);
     const Point a = screen(ax, ay);
     const Point b = screen(bx, by);
     const float sx = static_cast<float>(dx) / UNIT;
@@ -61,7 +62,7 @@ float targetRadius(const pilot::PilotView& v, int targetId) {
             return radiusOf(r.size);
         }
     }
-    return radiusOf(pilot::SIZE_MEDIUM);  // the saucer, about
+    return radiusOf(rules::SIZE_MEDIUM);  // the saucer, about
 }
 
 void drawRocks(const pilot::PilotView& v, std::vector<Stroke>& strokes) {

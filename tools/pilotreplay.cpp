@@ -16,8 +16,8 @@ namespace dump {
 
 namespace {
 
-const std::uint8_t PLAYER_KEYS = pilot::keys::HYPERSPACE | pilot::keys::FIRE | pilot::keys::THRUST |
-                                 pilot::keys::RIGHT | pilot::keys::LEFT;
+const std::uint8_t PLAYER_KEYS = rules::keys::HYPERSPACE | rules::keys::FIRE | rules::keys::THRUST |
+                                 rules::keys::RIGHT | rules::keys::LEFT;
 const std::size_t KEYS_BYTE = 6;  // of the key datagram
 const long PROGRESS_EVERY = 1000;
 

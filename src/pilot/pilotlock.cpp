@@ -4,40 +4,60 @@
 #include <algorithm>
 #include <utility>
 
-#include "pilotrules.h"
+#include "rules/arithmetic.h"
+#include "rules/constants.h"
 
 namespace pilot {
+
+using rules::FIELD_X;
+using rules::FIELD_Y;
+using rules::FRAGMENT_CALLS;
+using rules::FragmentDraw;
+using rules::Generator;
+using rules::GENERATOR_CYCLE_MASK;
+using rules::HYPERSPACE_CALLS;
+using rules::HyperspaceDraw;
+using rules::NextFragment;
+using rules::NextHyperspace;
+using rules::NextSaucerEntry;
+using rules::NextSaucerSteering;
+using rules::NextWaveAsteroid;
+using rules::SAUCER_FIRST_SHOT_STEPS;
+using rules::SAUCER_SHOT_STEPS;
+using rules::SAUCER_SPEED;
+using rules::SAUCER_STEP_MASK;
+using rules::SaucerEntryDraw;
+using rules::SaucerReload;
+using rules::SIZE_LARGE;
+using rules::UNIT_SHIFT;
+using rules::WaveAsteroidDraw;
+using rules::Wrap;
 
 namespace {
 
 const int SCREEN_X = FIELD_X >> UNIT_SHIFT;
 const int SCREEN_Y = FIELD_Y >> UNIT_SHIFT;
-const int HIGH_SCREEN_SHIFT = 8 - UNIT_SHIFT;  // screen unit >> 5 = high byte
+const int HIGH_SCREEN_SHIFT = rules::BYTE_SHIFT - UNIT_SHIFT;  // screen unit >> 5 = high byte
 const int HIGH_SCREEN_UNITS = 1 << HIGH_SCREEN_SHIFT;
-const int COUNTER_PERIOD = 128;  // steering comes at counter 0 and 128 alike
-const int SAUCER_STEP_MASK = 3;  // a saucer step when counter & 3 = 0
-const int SAUCER_FIRST_SHOT_STEPS = 18;
-const int SAUCER_SHOT_STEPS = 10;
-const int SAUCER_LEFT_X = 16 >> UNIT_SHIFT;                   // after its first move
-const int SAUCER_RIGHT_X = (FIELD_X - 1 - 16) >> UNIT_SHIFT;  // 1021
+const int COUNTER_PERIOD =
+    rules::SAUCER_TURN_MASK + 1;                       // steering comes at counter 0 and 128 alike
+const int SAUCER_LEFT_X = SAUCER_SPEED >> UNIT_SHIFT;  // after its first move
+const int SAUCER_RIGHT_X = (FIELD_X - 1 - SAUCER_SPEED) >> UNIT_SHIFT;  // 1021
 const int SAUCER_LOW_SCREEN_SHIFT = 2;  // Y low byte bits 5-7 are screen bits 2-4
 const int SAUCER_LOW_SCREEN_MASK = 7;
 const int MAX_HIDDEN_FRAGMENTS = 3;  // lone fragments in one pass whose siblings are sought
-const int SHAPE_SHIFT = 3;           // a fragment's shape is bits 3-4 of its first call
+// A fragment's shape is bits 3-4 of its first call, as rules::NextFragment takes it: the
+// search over every state reads it alone, without the velocity's calls' arithmetic.
+const int SHAPE_SHIFT = 3;
 const int SHAPE_MASK = 3;
 const int MIN_SPLIT_EVIDENCE = 2;    // fragments of exactly known parents a search needs
 const int MAX_SPLIT_GUESSES = 4096;  // states a search from fragments may start with
 
-int ScreenWrap(int v, int period) {
-    const int r = v % period;
-    return r < 0 ? r + period : r;
-}
-
 // The screen unit `seen` lies within the band of internal units `high` * 256 .. + 255,
 // moved by `moved` internal units, on an axis of `period` screen units.
 bool InHighBand(int seen, int high, int moved, int period) {
-    const int start = ScreenWrap((high << HIGH_SCREEN_SHIFT) + (moved >> UNIT_SHIFT), period);
-    const int offset = ScreenWrap(seen - start, period);
+    const int start = Wrap((high << HIGH_SCREEN_SHIFT) + (moved >> UNIT_SHIFT), period);
+    const int offset = Wrap(seen - start, period);
     return offset <= HIGH_SCREEN_UNITS || offset == period - 1;
 }
 
@@ -166,16 +186,16 @@ bool GeneratorLock::fragmentsAhead(int passes, const int* calls, int before, int
 bool GeneratorLock::buildWave(Guess& h, const LockFrame& f) const {
     const int moved = f.passes;
     for (const BornRock& b : f.born) {
-        const WaveRock r = NextWaveRock(h.g);
+        const WaveAsteroidDraw r = NextWaveAsteroid(h.g);
         if (b.size != SIZE_LARGE || b.shape != r.shape) {
             return false;
         }
         if (r.leftEdge) {
-            if (b.sx != ScreenWrap((r.vx * moved) >> UNIT_SHIFT, SCREEN_X) ||
+            if (b.sx != Wrap((r.vx * moved) >> UNIT_SHIFT, SCREEN_X) ||
                 !InHighBand(b.sy, r.high, r.vy * moved, SCREEN_Y)) {
                 return false;
             }
-        } else if (b.sy != ScreenWrap((r.vy * moved) >> UNIT_SHIFT, SCREEN_Y) ||
+        } else if (b.sy != Wrap((r.vy * moved) >> UNIT_SHIFT, SCREEN_Y) ||
                    !InHighBand(b.sx, r.high, r.vx * moved, SCREEN_X)) {
             return false;
         }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pilotrandom.h"
+#include "rules/generator.h"
 
 namespace pilot {
 
@@ -78,7 +78,7 @@ public:
     int lockedSince() const { return lockedSince_; }
     int guesses() const { return static_cast<int>(guesses_.size()); }
     // The state after every call of the frame last taken in; valid while locked.
-    Generator generator() const;
+    rules::Generator generator() const;
     // Calls counted since the lock was found.
     long callsCounted() const;
     int drops() const { return drops_; }
@@ -94,14 +94,14 @@ public:
     int smallFiresAtOnce() const { return locked_ ? guesses_.front().smallAtOnce : -1; }
     // A jump whose key acts `passes` passes from now (1: the next pass), with `calls[k]` more
     // calls made in the k-th pass from now (the fragments foreseen); valid while locked.
-    HyperspaceDraw jumpAhead(int passes, const int* calls) const;
+    rules::HyperspaceDraw jumpAhead(int passes, const int* calls) const;
     // The two fragments of a split `passes` passes from now (1: the next pass), with
     // `calls[k]` calls of other fragments made in the k-th pass from now (k < passes) and
     // `before` in the split's own pass before it; false without the lock.
     // The saucer that enters `passes` passes from now, with `calls[k]` calls of fragments in
     // the k-th pass from now before it; `reload` is the value after its entry's drop.
     bool saucerEntryAhead(int passes, const int* calls, int reload, int score,
-                          SaucerEntryDraw& out) const;
+                          rules::SaucerEntryDraw& out) const;
     // The saucer's next shot within `passes` passes (with `calls[k]` calls of fragments in the
     // k-th pass from now): the passes to it, the value its call draws and the saucer's
     // vertical speed then; -1 without one, the lock or a saucer.
@@ -109,7 +109,7 @@ public:
     // `entry`, where given, is a saucer foreseen to enter: its entry's calls and then its
     // steps' come in the passes from then on.
     bool fragmentsAhead(int passes, const int* calls, int before, int parentVx, int parentVy,
-                        FragmentDraw out[2], const SaucerAhead* entry = nullptr) const;
+                        rules::FragmentDraw out[2], const SaucerAhead* entry = nullptr) const;
     // Why the last lock was dropped; empty while none was.
     const std::string& dropReason() const { return dropReason_; }
     // Set once per drop, cleared by the caller after reporting it.
@@ -122,7 +122,7 @@ private:
         bool confirmed = false;
     };
     struct Guess {
-        Generator g;
+        rules::Generator g;
         int counter = -1;      // the frame counter & 127 in the pass last taken in, -1 not known
         int saucerVy = 0;      // internal units per frame
         int shotSteps = 0;     // saucer steps to its next shot
@@ -140,8 +140,8 @@ private:
     void passOn(Guess h, const LockFrame& f, int passes, std::vector<Guess>& next,
                 const char*& why) const;
     void blindPass(Guess& h) const;
-    Generator ahead(int passes, const int* calls, int last,
-                    const SaucerAhead* entry = nullptr) const;
+    rules::Generator ahead(int passes, const int* calls, int last,
+                           const SaucerAhead* entry = nullptr) const;
     void nextPasses(Guess& h, const LockFrame& f, int passes) const;
     void saucerPass(Guess h, const LockFrame& f, std::vector<Guess>& out) const;
     // Calls of an intact saucer's step: steering and the shot, as bits.

@@ -6,8 +6,41 @@
 #include <cstdlib>
 
 #include "gamestatus.h"
+#include "rules/arithmetic.h"
+#include "rules/generator.h"
+#include "rules/ship.h"
 
 namespace pilot {
+
+using rules::DIRECTIONS;
+using rules::FIELD_X;
+using rules::FIELD_Y;
+using rules::Generator;
+using rules::HighByte;
+using rules::LowestSetBit;
+using rules::NextWaveAsteroid;
+using rules::RandomAimError;
+using rules::SAUCER_SPEED;
+using rules::SAUCER_STEP_MASK;
+using rules::SCORE_WRAP;
+using rules::SCREEN_Y_OFFSET;
+using rules::ScreenX;
+using rules::SHIP_START_X;
+using rules::SHIP_START_Y;
+using rules::SHOT_LIFE_MAX;
+using rules::SHOT_LIFE_PHASES;
+using rules::SHOT_SLOTS;
+using rules::SHOT_SPEED_LIMIT;
+using rules::SIZE_LARGE;
+using rules::SIZE_MEDIUM;
+using rules::SIZE_SMALL;
+using rules::SmallSaucerAim;
+using rules::UNIT_SHIFT;
+using rules::WaveAsteroidDraw;
+using rules::WaveSize;
+using rules::WithHighByte;
+using rules::Wrap;
+namespace keys = rules::keys;
 
 namespace {
 
@@ -22,16 +55,13 @@ const int LOOSE_SHOT_TOLERANCE = 4;  // for an own shot while the direction is n
 const int ENEMY_SHOT_REACH = 14;     // screen units a shot can move in a frame
 const int EXPIRY_AGE = 60;           // an own shot gone after this many frames has expired
 const int KEY_SEARCH = 16;           // frames back to look for the answer in effect
-const int HIGH_BYTE_BITS = 8;
-const int LOW_BYTE_MASK = 0xFF;
-const int HIGH_OF_SCREEN_SHIFT = HIGH_BYTE_BITS - UNIT_SHIFT;  // screen unit >> 5 = high byte
+const int HIGH_OF_SCREEN_SHIFT = rules::BYTE_SHIFT - UNIT_SHIFT;  // screen unit >> 5 = high byte
 const int PARENT_REACH = 16;  // screen units from a parent's last place to its fragment's first
-const int SCORE_WRAP = 100000;
-const int SAUCER_SPEED = 16;      // internal units a frame, either way across
-const int AIM_SLACK = 2;          // direction units the small saucer's coarse aim may be off
-const int WAVE_DELAY = 128;       // frames from the last asteroid gone to the next wave drawn
+const int AIM_SLACK = 2;      // direction units the small saucer's coarse aim may be off
+// Frames from the last asteroid gone to the next wave drawn: the wave timer's passes, then
+// the pass that builds it.
+const int WAVE_DELAY = rules::WAVE_DELAY_FRAMES + 1;
 const int EXPLOSION_FRAMES = 37;  // an asteroid's explosion is drawn this long, its slot kept
-const int SAUCER_STEP_MASK = 3;   // a saucer step when the frame counter & 3 = 0
 // The frames from the saucer's last intact sighting to the pass its explosion frees the slot.
 const int SAUCER_EXPLOSION_FRAMES = 36;
 const int CROSSING_REACH = 4;  // screen units: tracks this close may take each other's sightings
@@ -88,11 +118,9 @@ DirectionSet Intersect(const DirectionSet& a, const DirectionSet& b) {
     return out;
 }
 
+// The turn a frame of these keys makes, either way: the model undoes turns as well.
 int RotationOf(std::uint8_t k) {
-    if ((k & keys::LEFT) != 0) {
-        return ROTATION_STEP;
-    }
-    return (k & keys::RIGHT) != 0 ? -ROTATION_STEP : 0;
+    return rules::ShortestWay(rules::Turn(0, k), DIRECTIONS);
 }
 
 }  // namespace
@@ -427,8 +455,8 @@ void PilotModel::updateShip(const GameStatus& status) {
             ship.y = SHIP_START_Y;
         } else {
             // Back from hyperspace: new high bytes, the low bytes kept.
-            ship.x = ((sx >> HIGH_OF_SCREEN_SHIFT) << HIGH_BYTE_BITS) | (ship.x & LOW_BYTE_MASK);
-            ship.y = ((sy >> HIGH_OF_SCREEN_SHIFT) << HIGH_BYTE_BITS) | (ship.y & LOW_BYTE_MASK);
+            ship.x = WithHighByte(ship.x, sx >> HIGH_OF_SCREEN_SHIFT);
+            ship.y = WithHighByte(ship.y, sy >> HIGH_OF_SCREEN_SHIFT);
         }
         snap(ship);
         parityShip_[0] = parityShip_[1] = ship;
@@ -444,10 +472,9 @@ void PilotModel::updateShip(const GameStatus& status) {
                     s.direction = (s.direction - RotationOf(keysInEffect(g))) & (DIRECTIONS - 1);
                 }
                 if ((f & 1) == p) {
-                    StepShipVelocity(s, (k & keys::THRUST) != 0);
+                    rules::ApplyThrust(s.vx, s.vy, s.direction, (k & keys::THRUST) != 0);
                 }
-                s.x = Wrap(s.x + Asr(s.vx, HIGH_BYTE_BITS), FIELD_X);
-                s.y = Wrap(s.y + Asr(s.vy, HIGH_BYTE_BITS), FIELD_Y);
+                rules::MoveShip(s.x, s.y, s.vx, s.vy);
             }
             if (!snap(s)) {
                 ++parityMisses_[p];
@@ -547,12 +574,10 @@ void PilotModel::addFiredShots() {
         // with the velocity it had then.
         ShipState from = shipBefore_;
         for (int g = previousFrame_ + 1; g < f; ++g) {
-            from.x = Wrap(from.x + Asr(from.vx, HIGH_BYTE_BITS), FIELD_X);
-            from.y = Wrap(from.y + Asr(from.vy, HIGH_BYTE_BITS), FIELD_Y);
+            rules::MoveShip(from.x, from.y, from.vx, from.vy);
         }
-        const ShotStart start =
-            FireFrom(from.x, from.y, Asr(from.vx, HIGH_BYTE_BITS), Asr(from.vy, HIGH_BYTE_BITS),
-                     direction & (DIRECTIONS - 1));
+        const rules::Shot start = rules::ShotFrom(from.x, from.y, HighByte(from.vx),
+                                                  HighByte(from.vy), direction & (DIRECTIONS - 1));
         OwnShot shot;
         shot.body = Advance(Body{start.x, start.y, start.vx, start.vy}, 1);
         shot.frame = f;
@@ -980,7 +1005,8 @@ void PilotModel::updateLock(const GameStatus& status) {
             e.vxLow = e.vyLow = SHOT_SPEED_LIMIT;
             e.vxHigh = e.vyHigh = -SHOT_SPEED_LIMIT;
             for (int d = low; d <= high; ++d) {
-                const ShotStart start = FireFrom(0, 0, saucerVx, saucerVy, d & (DIRECTIONS - 1));
+                const rules::Shot start =
+                    rules::ShotFrom(0, 0, saucerVx, saucerVy, d & (DIRECTIONS - 1));
                 e.vxLow = std::min(e.vxLow, start.vx);
                 e.vxHigh = std::max(e.vxHigh, start.vx);
                 e.vyLow = std::min(e.vyLow, start.vy);
@@ -1058,16 +1084,16 @@ void PilotModel::predictWave() {
             waveIds_.push_back(nextRockId_++);
         }
     }
-    const int half = 1 << (HIGH_BYTE_BITS - 1);  // the slot's low byte is not known
+    const int half = 1 << (rules::BYTE_SHIFT - 1);  // the slot's low byte is not known
     for (int i = 0; i < n; ++i) {
-        const WaveRock w = NextWaveRock(g);
+        const WaveAsteroidDraw w = NextWaveAsteroid(g);
         RockState r;
         r.alive = true;
         r.size = SIZE_LARGE;
         r.id = waveIds_[static_cast<std::size_t>(i)];
         r.bornFrame = drawn;
         r.margin = half / 2;  // half the low byte's range, as the hit test halves distances
-        const int along = (w.high << HIGH_BYTE_BITS) + half;
+        const int along = WithHighByte(half, w.high);
         r.body.x = Wrap((w.leftEdge ? 0 : along) + w.vx, FIELD_X);
         r.body.y = Wrap((w.leftEdge ? along : 0) + w.vy, FIELD_Y);
         r.body.vx = w.vx;

@@ -10,6 +10,7 @@
 #include "pilotlock.h"
 #include "pilotpredict.h"
 #include "pilotsaucer.h"
+#include "rules/constants.h"
 
 class GameStatus;
 
@@ -50,7 +51,7 @@ private:
     std::uint64_t bits_[WORDS] = {};
     int base_ = 0;  // internal position of sub-unit offset 0 at the first sighting
     int frame0_ = 0;
-    int period_ = FIELD_X;
+    int period_ = rules::FIELD_X;
     int count_ = 0;
     long sumV_ = 0, sumO_ = 0;
     int vmin_ = 0, vmax_ = 0;
@@ -60,7 +61,7 @@ private:
 
 struct RockTrack {
     int id = 0;
-    int size = SIZE_LARGE;
+    int size = rules::SIZE_LARGE;
     int shape = 0;
     AxisFit x, y;
     int firstFrame = 0;
@@ -85,8 +86,9 @@ struct EnemyShot {
     int lastFrame = 0;
     int firstFrame = 0;
     int movedX = 0, movedY = 0;  // screen units moved since the first sighting, unwrapped
-    int vxLow = -SHOT_SPEED_LIMIT, vxHigh = SHOT_SPEED_LIMIT;  // internal units per frame
-    int vyLow = -SHOT_SPEED_LIMIT, vyHigh = SHOT_SPEED_LIMIT;
+    int vxLow = -rules::SHOT_SPEED_LIMIT,
+        vxHigh = rules::SHOT_SPEED_LIMIT;  // internal units per frame
+    int vyLow = -rules::SHOT_SPEED_LIMIT, vyHigh = rules::SHOT_SPEED_LIMIT;
     bool exact = false;  // its velocity known from the saucer's draw at its birth
     bool moving() const { return lastFrame > firstFrame; }
     int vx() const { return (vxLow + vxHigh) / 2; }
@@ -143,12 +145,12 @@ public:
     std::vector<OwnShot> ownShots;
     std::vector<EnemyShot> enemyShots;
     int thrustParity = 0;  // frames with (frame & 1) equal to it apply thrust and friction
-    int shotLifeMin = SHOT_LIFE_MIN;  // frames a shot is drawn, as seen
-    int shotLifeMax = SHOT_LIFE_MAX;
+    int shotLifeMin = rules::SHOT_LIFE_MIN;  // frames a shot is drawn, as seen
+    int shotLifeMax = rules::SHOT_LIFE_MAX;
     // A shot's life hangs on the frame it is fired in, by the game's 4-frame count-down: the
     // life seen of a shot that expired, by its first frame & 3 (0 while none was seen).
     // Learned anew each game, whose frame counter may stand otherwise against the numbers.
-    int shotLifeByPhase[SHOT_LIFE_PHASES] = {};
+    int shotLifeByPhase[rules::SHOT_LIFE_PHASES] = {};
     int framesWithoutShip = 0;
     // Asteroids in the game's count: those in flight and those still exploding.
     int asteroidCount() const;

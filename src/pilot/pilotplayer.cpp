@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "rules/constants.h"
+
 void PilotPlayer::Prepare(GameStatus const& /*status*/) {
     model_.reset();
     planner_.reset();
@@ -23,12 +25,12 @@ void PilotPlayer::MakeTurn(GameStatus& status, KeysPacket& keys) {
     }
     choice_ = planner_.decide(model_);
     const std::uint8_t k = choice_.keys;
-    keys.hyperspace((k & pilot::keys::HYPERSPACE) != 0);
-    keys.fire((k & pilot::keys::FIRE) != 0);
-    keys.thrust((k & pilot::keys::THRUST) != 0);
-    if ((k & pilot::keys::LEFT) != 0) {
+    keys.hyperspace((k & rules::keys::HYPERSPACE) != 0);
+    keys.fire((k & rules::keys::FIRE) != 0);
+    keys.thrust((k & rules::keys::THRUST) != 0);
+    if ((k & rules::keys::LEFT) != 0) {
         keys.left(true);
-    } else if ((k & pilot::keys::RIGHT) != 0) {
+    } else if ((k & rules::keys::RIGHT) != 0) {
         keys.right(true);
     }
     model_.answered(k);

@@ -4,16 +4,30 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "rules/ship.h"
+
 namespace pilot {
 
+using rules::AsteroidHitValue;
+using rules::AsteroidPoints;
+using rules::BONUS_LARGE_SAUCER;
+using rules::BONUS_SHIP;
+using rules::BONUS_SMALL_SAUCER;
+using rules::FIELD_X;
+using rules::FIELD_Y;
+using rules::HighByte;
+using rules::HIT_LARGE_SAUCER;
+using rules::HIT_RANGE;
+using rules::HIT_SHIP;
+using rules::HIT_SMALL_SAUCER;
+using rules::Hits;
+using rules::POINTS_LARGE_SAUCER;
+using rules::POINTS_SMALL_SAUCER;
+using rules::SHOT_SLOTS;
+using rules::Wrap;
+namespace keys = rules::keys;
+
 namespace {
-
-const int VELOCITY_LIMIT = 16383;   // 8.8: high byte +63 and 255/256
-const int VELOCITY_FLOOR = -16384;  // below: high byte under -64
-
-int HighByte(int velocity) {
-    return Asr(velocity, 8);
-}
 
 void MoveShot(ShotState& shot) {
     if (!shot.used) {
@@ -47,7 +61,7 @@ int RockAt(const World& w, int x, int y, int bonus) {
             continue;
         }
         const int reach =
-            RockHitValue(r.size) + bonus + (bonus == BONUS_SHIP ? r.margin : -r.margin);
+            AsteroidHitValue(r.size) + bonus + (bonus == BONUS_SHIP ? r.margin : -r.margin);
         if (Hits(x, y, r.body.x, r.body.y, reach)) {
             return i;
         }
@@ -58,22 +72,7 @@ int RockAt(const World& w, int x, int y, int bonus) {
 }  // namespace
 
 void StepShipVelocity(ShipState& ship, bool thrust) {
-    int* axes[2] = {&ship.vx, &ship.vy};
-    const int push[2] = {2 * Cosine(ship.direction), 2 * Sine(ship.direction)};
-    for (int i = 0; i < 2; ++i) {
-        int& v = *axes[i];
-        if (thrust) {
-            v += push[i];
-            if (v > VELOCITY_LIMIT) {
-                v = VELOCITY_LIMIT;
-            } else if (v < VELOCITY_FLOOR) {
-                v = -VELOCITY_LIMIT;
-            }
-        } else if (v != 0) {
-            const int h = HighByte(v);
-            v += h >= 0 ? -(2 * h + 1) : -2 * h;
-        }
-    }
+    rules::ApplyThrust(ship.vx, ship.vy, ship.direction, thrust);
 }
 
 StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
@@ -85,11 +84,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
 
     ShipState& ship = w.ship;
     if (ship.alive) {
-        if ((keysHeld & keys::LEFT) != 0) {
-            ship.direction = (ship.direction + ROTATION_STEP) & (DIRECTIONS - 1);
-        } else if ((keysHeld & keys::RIGHT) != 0) {
-            ship.direction = (ship.direction - ROTATION_STEP) & (DIRECTIONS - 1);
-        }
+        ship.direction = rules::Turn(ship.direction, keysHeld);
         if ((keysHeld & keys::HYPERSPACE) != 0) {
             ship.alive = false;
             ship.vx = ship.vy = 0;
@@ -97,8 +92,8 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             if (fireEdge) {
                 for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
                     if (!w.shots[i].used) {
-                        const ShotStart s = FireFrom(ship.x, ship.y, HighByte(ship.vx),
-                                                     HighByte(ship.vy), ship.direction);
+                        const rules::Shot s = rules::ShotFrom(ship.x, ship.y, HighByte(ship.vx),
+                                                              HighByte(ship.vy), ship.direction);
                         ShotState& shot = w.shots[i];
                         shot.used = true;
                         shot.body = Body{s.x, s.y, s.vx, s.vy};
@@ -108,7 +103,8 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
                 }
             }
             if ((w.frame & 1) == w.thrustParity) {
-                StepShipVelocity(ship, (keysHeld & keys::THRUST) != 0);
+                rules::ApplyThrust(ship.vx, ship.vy, ship.direction,
+                                   (keysHeld & keys::THRUST) != 0);
             }
         }
     }
@@ -127,8 +123,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
         w.saucer.body.y = Wrap(w.saucer.body.y + w.saucer.body.vy, FIELD_Y);
     }
     if (ship.alive) {
-        ship.x = Wrap(ship.x + HighByte(ship.vx), FIELD_X);
-        ship.y = Wrap(ship.y + HighByte(ship.vy), FIELD_Y);
+        rules::MoveShip(ship.x, ship.y, ship.vx, ship.vy);
     }
     for (int i = 0; i < w.rockCount; ++i) {
         if (w.rocks[i].alive) {
@@ -144,7 +139,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
         }
         ++events.rocksHit;
         if (byPlayer) {
-            events.points += RockPoints(w.rocks[index].size);
+            events.points += AsteroidPoints(w.rocks[index].size);
         }
     };
     for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
@@ -234,7 +229,7 @@ int FirstRockHit(const World& w, const Body& shotNow, int frames, std::uint64_t 
                 continue;
             }
             const Body p = Advance(r.body, t);
-            if (Hits(sx, sy, p.x, p.y, RockHitValue(r.size) - r.margin)) {
+            if (Hits(sx, sy, p.x, p.y, AsteroidHitValue(r.size) - r.margin)) {
                 hitFrame = t;
                 return i;
             }
@@ -253,7 +248,7 @@ bool SureHit(const Body& shot, const RockState& rock) {
     if (ox > MAX_SURE_OFFSET || oy > MAX_SURE_OFFSET) {
         return false;
     }
-    const int value = RockHitValue(rock.size);
+    const int value = AsteroidHitValue(rock.size);
     const Body shotBefore = Advance(shot, -1);
     const Body rockBefore = Advance(rock.body, -1);
     for (int dx = -ox; dx <= ox; ++dx) {

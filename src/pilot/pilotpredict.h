@@ -6,8 +6,17 @@
 #include <cstdint>
 
 #include "pilotrules.h"
+#include "rules/arithmetic.h"
+#include "rules/constants.h"
 
 namespace pilot {
+
+// The shortest signed difference a - b on a wrapping axis, for the pilot's distances; a tie
+// at half the period counts forward (the game's own reckoning is rules::ShortestWay).
+inline int WrapDelta(int a, int b, int period) {
+    int d = rules::Wrap(a - b, period);
+    return d > period / 2 ? d - period : d;
+}
 
 // A body that moves by whole internal units per frame and wraps on both axes.
 struct Body {
@@ -17,8 +26,8 @@ struct Body {
 
 inline Body Advance(const Body& b, int frames) {
     Body out = b;
-    out.x = Wrap(b.x + b.vx * frames, FIELD_X);
-    out.y = Wrap(b.y + b.vy * frames, FIELD_Y);
+    out.x = rules::Wrap(b.x + b.vx * frames, rules::FIELD_X);
+    out.y = rules::Wrap(b.y + b.vy * frames, rules::FIELD_Y);
     return out;
 }
 
@@ -27,7 +36,7 @@ const int ENEMY_SHOT_SLOTS = 8;  // saucer shots as tracked from the screen
 
 struct RockState {
     Body body;
-    int size = SIZE_LARGE;
+    int size = rules::SIZE_LARGE;
     int id = 0;      // the model's track identity
     int spread = 0;  // internal units per frame: the range of velocities the screen allows
     bool alive = false;
@@ -45,9 +54,9 @@ struct ShotState {
 };
 
 struct ShipState {
-    int x = SHIP_START_X, y = SHIP_START_Y;  // internal units
-    int vx = 0, vy = 0;                      // signed 8.8 internal units per frame
-    int direction = 0;                       // 0 .. 255, 0 = +x, 64 = +y
+    int x = rules::SHIP_START_X, y = rules::SHIP_START_Y;  // internal units
+    int vx = 0, vy = 0;                                    // signed 8.8 internal units per frame
+    int direction = 0;                                     // 0 .. 255, 0 = +x, 64 = +y
     bool alive = false;
 };
 
@@ -61,14 +70,15 @@ struct World {
     int frame = 0;         // frame number of this state
     int thrustParity = 0;  // thrust and friction act in the frames with (frame & 1) equal to it
     bool previousFire = false;
-    int shotLife = SHOT_LIFE_MIN;                // frames a new shot is drawn
-    int shotLifeByPhase[SHOT_LIFE_PHASES] = {};  // by its first frame & 3 where known, else 0
+    int shotLife = rules::SHOT_LIFE_MIN;  // frames a new shot is drawn
+    int shotLifeByPhase[rules::SHOT_LIFE_PHASES] =
+        {};  // by its first frame & 3 where known, else 0
     int shotLifeAt(int firstFrame) const {
-        const int known = shotLifeByPhase[firstFrame & (SHOT_LIFE_PHASES - 1)];
+        const int known = shotLifeByPhase[firstFrame & (rules::SHOT_LIFE_PHASES - 1)];
         return known > 0 ? known : shotLife;
     }
     ShipState ship;
-    ShotState shots[SHOT_SLOTS];
+    ShotState shots[rules::SHOT_SLOTS];
     ShotState enemyShots[ENEMY_SHOT_SLOTS];
     SaucerState saucer;
     int rockCount = 0;
@@ -91,13 +101,13 @@ struct StepEvents {
     int shipHitBy = HIT_BY_NOTHING;  // a rock index or one of the HIT_BY_ codes
     // Every rock hit, by anything, in the order of the collisions (the order its fragments
     // are made in).
-    static const int MAX_HITS = SHOT_SLOTS + ENEMY_SHOT_SLOTS + 2;
+    static const int MAX_HITS = rules::SHOT_SLOTS + ENEMY_SHOT_SLOTS + 2;
     int hitOrder[MAX_HITS] = {};
     int hitCount = 0;
     // What each player shot took in this frame, by slot: 1 + the rock's index, SHOT_TOOK_SAUCER,
     // or 0 for nothing.
     static const int SHOT_TOOK_SAUCER = -1;
-    int shotTook[SHOT_SLOTS] = {};
+    int shotTook[rules::SHOT_SLOTS] = {};
 };
 
 // One frame of the game with `keys` held: rotation, hyperspace (the ship leaves), fire on a
@@ -115,7 +125,8 @@ const int MAX_SURE_OFFSET = 4;
 // call, and its fragments are others.
 bool SureHit(const Body& shot, const RockState& rock);
 
-// The ship's velocity after one frame of thrust or friction (8.8 per axis).
+// The ship's velocity after one frame of thrust or friction (8.8 per axis): rules::ApplyThrust
+// on the ship's own fields.
 void StepShipVelocity(ShipState& ship, bool thrust);
 
 // The first rock (index) a shot hits in `frames` frames when every rock keeps its course,

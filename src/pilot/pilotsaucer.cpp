@@ -3,13 +3,20 @@
 
 #include <algorithm>
 
-#include "pilotrandom.h"
-
 namespace pilot {
 
+using rules::ASTEROID_HIT_STEPS;
+using rules::SAUCER_ENTRY_FIRST;
+using rules::SAUCER_ENTRY_WAVE;
+using rules::SAUCER_LIMIT_MAX;
+using rules::SAUCER_RELOAD_MIN;
+using rules::SAUCER_RELOAD_START;
+using rules::SAUCER_RELOAD_STEP;
+using rules::SAUCER_RETRY;
+using rules::SAUCER_STEP_MASK;
+
 namespace {
-const int STEP_MASK = 3;  // a saucer step when the frame counter & 3 = 0
-const int COUNTER_PERIOD = 128;
+const int COUNTER_PERIOD = rules::SAUCER_TURN_MASK + 1;  // the frame counter & 127
 }  // namespace
 
 void SaucerClock::reset() {
@@ -75,7 +82,7 @@ int SaucerClock::framesToEntry(int counter, int count, int horizon) const {
     int left = countdown;
     int timer = hitTimer;
     for (int f = 1; f <= horizon; ++f) {
-        if (((counter + f) % COUNTER_PERIOD & STEP_MASK) != 0) {
+        if (((counter + f) % COUNTER_PERIOD & SAUCER_STEP_MASK) != 0) {
             continue;
         }
         // Asteroids are being hit all along: the timer stays up while any are left.

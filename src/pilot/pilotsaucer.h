@@ -1,19 +1,12 @@
-// The saucer's clock: when the next saucer enters. The game counts its entry down in saucer
-// steps (every 4th frame, by the frame counter) while the ship is alive and no saucer is in
-// its slot; at 0 it tries, and a saucer comes unless an asteroid was hit within the last 80
-// steps and the asteroid count is outside 1 .. M - 1 (then it tries again 18 steps on). The
+// The saucer's clock: when the next saucer enters. The game counts the entry down in saucer
+// steps while the ship is alive and the slot is free (rules/constants.h has the count); the
 // pilot follows the count from what the screen shows, pass by pass, and checks it against
 // every entry it sees.
 #pragma once
 
-namespace pilot {
+#include "rules/constants.h"
 
-const int SAUCER_ENTRY_FIRST = 146;  // steps from a game's start
-const int SAUCER_ENTRY_WAVE = 127;   // steps from a new wave
-const int SAUCER_RETRY = 18;         // steps to the next try
-const int ASTEROID_HIT_STEPS = 80;
-const int SAUCER_LIMIT_FIRST = 5;  // M at a game's start, one more each wave
-const int SAUCER_LIMIT_MAX = 10;
+namespace pilot {
 
 // What one pass showed, as far as the saucer's clock goes.
 struct SaucerPass {
@@ -28,12 +21,12 @@ struct SaucerPass {
 };
 
 struct SaucerClock {
-    bool countKnown = false;  // `countdown` follows from an event seen
-    bool hitKnown = false;    // `hitTimer` too
-    int countdown = 0;        // steps
-    int hitTimer = 0;         // steps
-    int reload = 146;         // R: the countdown after a saucer is gone
-    int limit = SAUCER_LIMIT_FIRST;
+    bool countKnown = false;                  // `countdown` follows from an event seen
+    bool hitKnown = false;                    // `hitTimer` too
+    int countdown = 0;                        // steps
+    int hitTimer = 0;                         // steps
+    int reload = rules::SAUCER_RELOAD_START;  // the countdown after a saucer is gone
+    int limit = rules::SAUCER_LIMIT_FIRST;
     int checked = 0;  // entries foreseen right, for the record
     int missed = 0;   // entries the clock did not foresee, or foresaw wrongly
 

@@ -6,7 +6,17 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "rules/constants.h"
+
 namespace pilot {
+
+using rules::DIRECTIONS;
+using rules::FIELD_X;
+using rules::FIELD_Y;
+using rules::SHOT_LIFE_MAX;
+using rules::SIZE_LARGE;
+using rules::SIZE_MEDIUM;
+using rules::SIZE_SMALL;
 
 namespace {
 

@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "rules/constants.h"
+
 namespace pilot {
+
+using rules::SHOT_SLOTS;
+namespace keys = rules::keys;
 
 namespace {
 

@@ -9,13 +9,14 @@
 
 #include "pilotmodel.h"
 #include "pilotplan.h"
+#include "rules/constants.h"
 
 namespace pilot {
 
 // Positions are internal units, at the view's frame unless said otherwise.
 struct ViewRock {
     int id = 0;
-    int size = SIZE_LARGE;
+    int size = rules::SIZE_LARGE;
     Body body;
     bool exact = false;     // its motion known to the internal unit
     bool fromLock = false;  // its velocity the generator's word, not yet the screen's
@@ -25,7 +26,7 @@ struct ViewRock {
 // A rock of the next wave, where and when it is first drawn.
 struct ViewWaveRock {
     int id = 0;
-    int size = SIZE_LARGE;
+    int size = rules::SIZE_LARGE;
     Body body;  // in its entry frame
     int entryFrame = 0;
 };
