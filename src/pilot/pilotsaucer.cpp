@@ -3,16 +3,15 @@
 
 #include <algorithm>
 
+#include "rules/saucer.h"
+
 namespace pilot {
 
 using rules::ASTEROID_HIT_STEPS;
 using rules::SAUCER_ENTRY_FIRST;
 using rules::SAUCER_ENTRY_WAVE;
 using rules::SAUCER_LIMIT_MAX;
-using rules::SAUCER_RELOAD_MIN;
 using rules::SAUCER_RELOAD_START;
-using rules::SAUCER_RELOAD_STEP;
-using rules::SAUCER_RETRY;
 using rules::SAUCER_STEP_MASK;
 
 namespace {
@@ -29,7 +28,7 @@ void SaucerClock::reset() {
 }
 
 bool SaucerClock::comes(int count) const {
-    return hitTimer == 0 || (count >= 1 && count <= limit - 1);
+    return rules::SaucerComes(hitTimer, limit, count);
 }
 
 bool SaucerClock::pass(const SaucerPass& p) {
@@ -40,14 +39,7 @@ bool SaucerClock::pass(const SaucerPass& p) {
     }
     bool agrees = true;
     if (p.step && p.shipAlive && !p.slotUsed) {
-        if (hitTimer > 0) {
-            --hitTimer;
-        }
-        bool comesNow = false;
-        if (--countdown <= 0) {
-            countdown = SAUCER_RETRY;
-            comesNow = comes(p.count);
-        }
+        const bool comesNow = rules::SaucerEntryStep(countdown, hitTimer, limit, p.count);
         if (known() && comesNow != p.entered) {
             agrees = false;
         }
@@ -58,7 +50,7 @@ bool SaucerClock::pass(const SaucerPass& p) {
         agrees = false;  // no step here by the clock's counter
     }
     if (p.entered) {
-        reload = std::max(reload - SAUCER_RELOAD_STEP, SAUCER_RELOAD_MIN);
+        reload = rules::ReloadAfterEntry(reload);
     }
     if (!agrees) {
         ++missed;
@@ -85,13 +77,13 @@ int SaucerClock::framesToEntry(int counter, int count, int horizon) const {
         if (((counter + f) % COUNTER_PERIOD & SAUCER_STEP_MASK) != 0) {
             continue;
         }
-        // Asteroids are being hit all along: the timer stays up while any are left.
-        timer = count > 0 ? ASTEROID_HIT_STEPS : std::max(timer - 1, 0);
-        if (--left <= 0) {
-            left = SAUCER_RETRY;
-            if (timer == 0 || (count >= 1 && count <= limit - 1)) {
-                return f;
-            }
+        // Asteroids are being hit all along: the timer stays up while any are left (the step
+        // takes one off).
+        if (count > 0) {
+            timer = ASTEROID_HIT_STEPS + 1;
+        }
+        if (rules::SaucerEntryStep(left, timer, limit, count)) {
+            return f;
         }
     }
     return -1;

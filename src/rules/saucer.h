@@ -8,6 +8,9 @@ namespace rules {
 // (`hitSteps` not 0) and the asteroid count, explosions included, is outside 1 .. limit - 1.
 bool SaucerComes(int hitSteps, int limit, int asteroidCount);
 
+// The reload value (the entry countdown after a saucer is gone) once one more has entered.
+int ReloadAfterEntry(int reload);
+
 // One step: the recent-hit timer runs down, and at the countdown's end the saucer tries, and
 // tries again 18 steps on. True when a saucer enters in this step.
 bool SaucerEntryStep(int& countdown, int& hitSteps, int limit, int asteroidCount);

@@ -163,7 +163,7 @@ void PassRun::saucerStep() {
 }
 
 void PassRun::spawnSaucer() {
-    s.saucerReload = std::max(s.saucerReload - SAUCER_RELOAD_STEP, SAUCER_RELOAD_MIN);
+    s.saucerReload = ReloadAfterEntry(s.saucerReload);
     Saucer& saucer = s.objects.saucer;
     const SaucerEntryDraw e = NextSaucerEntry(s.generator, s.saucerReload, s.displayScore());
     saucer.y = (e.yHigh << BYTE_SHIFT) | e.yLowTop | ((saucer.y & LOW_BYTE_MASK) >> KEPT_LOW_SHIFT);
