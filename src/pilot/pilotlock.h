@@ -61,14 +61,14 @@ public:
 
     // A new game: nothing known but the count of saucers, which starts again.
     void reset();
-    // Takes in one frame. `allows(id, vx, vy)` tells whether a track's sightings still allow
-    // that velocity; the guesses that predicted a velocity the screen rules out are dropped.
-    // What a track's sightings say of a velocity.
-    // PINNED: the sightings alone have narrowed the track to exactly that velocity.
+    // What a track's sightings say of a velocity. PINNED: the sightings alone have narrowed
+    // the track to exactly that velocity.
     enum class Fit { AGREES, PINNED, CONTRADICTS, GONE };
     // Velocities a state must have foretold before it counts as the lock.
     static const int MIN_CONFIRMED = 3;
     using VelocityCheck = std::function<Fit(int id, int vx, int vy)>;
+    // Takes in one frame. `allows(id, vx, vy)` tells whether a track's sightings still allow
+    // that velocity; the guesses that predicted a velocity the screen rules out are dropped.
     void update(const LockFrame& f, const VelocityCheck& allows);
 
     // Exactly one state of the generator agrees with the screen.
@@ -87,17 +87,14 @@ public:
     // The saucer's shot of the pass last taken in: the random value it drew (a large saucer's
     // direction byte) and the saucer's vertical speed; false without one or without the lock.
     bool saucerShotNow(int& value, int& saucerVy) const;
-    // The small saucer fires as it enters (the later program revision, which also aims the
-    // shortest way round the edges): 1, 0, or -1 while no small saucer has told.
     // The frame counter & 127 in the pass last taken in; -1 while not known.
     int counter() const { return locked_ ? guesses_.front().counter : -1; }
+    // The small saucer fires as it enters (the later program revision, which also aims the
+    // shortest way round the edges): 1, 0, or -1 while no small saucer has told.
     int smallFiresAtOnce() const { return locked_ ? guesses_.front().smallAtOnce : -1; }
     // A jump whose key acts `passes` passes from now (1: the next pass), with `calls[k]` more
     // calls made in the k-th pass from now (the fragments foreseen); valid while locked.
     rules::HyperspaceDraw jumpAhead(int passes, const int* calls) const;
-    // The two fragments of a split `passes` passes from now (1: the next pass), with
-    // `calls[k]` calls of other fragments made in the k-th pass from now (k < passes) and
-    // `before` in the split's own pass before it; false without the lock.
     // The saucer that enters `passes` passes from now, with `calls[k]` calls of fragments in
     // the k-th pass from now before it; `reload` is the value after its entry's drop.
     bool saucerEntryAhead(int passes, const int* calls, int reload, int score,
@@ -106,8 +103,11 @@ public:
     // k-th pass from now): the passes to it, the value its call draws and the saucer's
     // vertical speed then; -1 without one, the lock or a saucer.
     int nextSaucerShot(int passes, const int* calls, int& value, int& saucerVy) const;
-    // `entry`, where given, is a saucer foreseen to enter: its entry's calls and then its
-    // steps' come in the passes from then on.
+    // The two fragments of a split `passes` passes from now (1: the next pass), with
+    // `calls[k]` calls of other fragments made in the k-th pass from now (k < passes) and
+    // `before` in the split's own pass before it; false without the lock. `entry`, where
+    // given, is a saucer foreseen to enter: its entry's calls and then its steps' come in the
+    // passes from then on.
     bool fragmentsAhead(int passes, const int* calls, int before, int parentVx, int parentVy,
                         rules::FragmentDraw out[2], const SaucerAhead* entry = nullptr) const;
     // Why the last lock was dropped; empty while none was.
