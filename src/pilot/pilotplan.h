@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "pilotlayout.h"
 #include "pilotmodel.h"
 
 namespace pilot {
@@ -108,6 +109,8 @@ public:
 
 private:
     int lastSign_ = 0;
+    // Laid out anew every turn, kept here so that a turn allocates nothing.
+    plan::Layout layout_{};
 };
 
 }  // namespace pilot

@@ -1,0 +1,245 @@
+// The layout of the courses and the plan's questions of it.
+#include "pilotlayout.h"
+
+#include <algorithm>
+
+#include "pilotmotion.h"
+
+namespace pilot {
+namespace plan {
+
+namespace {
+
+const int MARK_CHUNK = 8;     // frames marked at a time, as the shots reach them
+const int SAUCER_SPEED = 16;  // internal units a frame, either way across
+const int HIGH_BYTE_SHIFT = 8;
+const int SAUCER_LOW_MIDDLE = 16;  // the middle of the Y low byte's bits the slot keeps
+const int STEERING_PERIOD = 128;   // the saucer steers when the frame counter & 127 = 0
+
+// Marks the cells from `low` to `high` (internal units, clipped to the field: the hit test
+// does not reach across the edges) as covered by `bit`.
+void MarkCells(std::uint64_t* cells, int low, int high, int period, std::uint64_t bit) {
+    const int from = std::max(low, 0) >> CELL_SHIFT;
+    const int to = std::min(high, period - 1) >> CELL_SHIFT;
+    for (int c = from; c <= to; ++c) {
+        cells[c] |= bit;
+    }
+}
+
+// The reach of every rock and the cells it covers in the frames from `layout.marked` to
+// `end`: Hits(.., t) needs both distances at most 2 t + 1.
+void MarkReach(Layout& layout, int end) {
+    for (int i = layout.marked; i < end; ++i) {
+        std::fill(layout.columnRocks[i], layout.columnRocks[i] + CELL_COLUMNS, 0);
+        std::fill(layout.rowRocks[i], layout.rowRocks[i] + CELL_ROWS, 0);
+        for (int r = 0; r < layout.count; ++r) {
+            // A rock still to come covers nothing before it is drawn.
+            const int reach = layout.value[r] - layout.margin[r] -
+                              ((layout.spread[r] * (i + 1)) >> layout.spreadShift);
+            const bool inTheWay = layout.blocks[r] && layout.base + i < layout.claimFrame[r];
+            if (!(layout.usable[r] || inTheWay) || reach <= 0 || i < layout.born[r]) {
+                layout.reach[i][r] = 0;
+                continue;
+            }
+            layout.reach[i][r] = reach;
+            const std::uint64_t bit = std::uint64_t{1} << r;
+            const int half = 2 * reach + 1;
+            MarkCells(layout.columnRocks[i], layout.x[i][r] - half, layout.x[i][r] + half, FIELD_X,
+                      bit);
+            MarkCells(layout.rowRocks[i], layout.y[i][r] - half, layout.y[i][r] + half, FIELD_Y,
+                      bit);
+        }
+    }
+    layout.marked = std::max(layout.marked, end);
+}
+
+}  // namespace
+
+void LayRocks(Layout& layout, const World& world, std::uint64_t claimed, int base,
+              int spreadShift) {
+    layout.base = base;
+    layout.count = world.rockCount;
+    layout.spreadShift = spreadShift;
+    for (int r = 0; r < world.rockCount; ++r) {
+        const RockState& rock = world.rocks[r];
+        layout.value[r] = RockHitValue(rock.size);
+        layout.spread[r] = rock.spread;
+        layout.born[r] = std::max(0, rock.bornFrame - layout.base);
+        layout.margin[r] = rock.margin;
+        layout.usable[r] = rock.alive && ((claimed >> r) & 1) == 0;
+        layout.blocks[r] = rock.alive && !layout.usable[r];
+        Body b = rock.body;
+        for (int i = 0; i < HORIZON; ++i) {
+            layout.x[i][r] = b.x;
+            layout.y[i][r] = b.y;
+            b.x += b.vx;
+            b.y += b.vy;
+            b.x = b.x >= FIELD_X ? b.x - FIELD_X : b.x < 0 ? b.x + FIELD_X : b.x;
+            b.y = b.y >= FIELD_Y ? b.y - FIELD_Y : b.y < 0 ? b.y + FIELD_Y : b.y;
+        }
+    }
+    layout.marked = 0;
+}
+
+void LaySaucer(Layout& layout, const SaucerState& saucer, bool claimed) {
+    layout.saucerValue = saucer.small ? HIT_SMALL_SAUCER : HIT_LARGE_SAUCER;
+    layout.saucerBonus = saucer.small ? BONUS_SMALL_SAUCER : BONUS_LARGE_SAUCER;
+    Body b = saucer.body;
+    bool present = saucer.present && !claimed;
+    for (int i = 0; i < HORIZON; ++i) {
+        layout.saucer[i] = present;
+        layout.sx[i] = b.x;
+        layout.sy[i] = b.y;
+        b.x += b.vx;
+        b.y = Wrap(b.y + b.vy, FIELD_Y);
+        present = present && b.x >= 0 && b.x < FIELD_X;
+    }
+}
+
+void LayEnteringSaucer(Layout& layout, const SaucerEntryDraw& entry, int entryFrame, int counter,
+                       int now) {
+    // Drawn first after its first move from its edge; its height is known but for the
+    // slot's old low bits, and it flies level until its first steering step.
+    layout.saucerValue = entry.small ? HIT_SMALL_SAUCER : HIT_LARGE_SAUCER;
+    layout.saucerBonus = entry.small ? BONUS_SMALL_SAUCER : BONUS_LARGE_SAUCER;
+    const int vx = entry.left ? SAUCER_SPEED : -SAUCER_SPEED;
+    int x = (entry.left ? 0 : FIELD_X - 1) + vx;
+    const int y = (entry.yHigh << HIGH_BYTE_SHIFT) | entry.yLowTop | SAUCER_LOW_MIDDLE;
+    bool level = true;
+    for (int i = 0; i < HORIZON; ++i) {
+        const int f = layout.base + i;
+        layout.saucer[i] = false;
+        layout.sx[i] = x;
+        layout.sy[i] = y;
+        if (f < entryFrame) {
+            continue;
+        }
+        level = level && (f == entryFrame || (counter + f - now) % STEERING_PERIOD != 0);
+        layout.saucer[i] = level && x >= 0 && x < FIELD_X;
+        x += vx;
+    }
+}
+
+void LayShipCoasting(Layout& layout, const ShipState& ship, int thrustParity) {
+    ShipState coast = ship;
+    for (int i = 0; i < HORIZON; ++i) {
+        layout.ship[i] = coast;
+        MoveShipOneFrame(coast, 0, ((layout.base + i + 1) & 1) == thrustParity);
+    }
+}
+
+void LayEnemyShots(Layout& layout, const ShotState (&shots)[ENEMY_SHOT_SLOTS]) {
+    layout.enemyCount = 0;
+    for (const ShotState& e : shots) {
+        if (!e.used) {
+            continue;
+        }
+        const int j = layout.enemyCount++;
+        layout.enemyLast[j] = layout.base + e.framesLeft;
+        layout.enemyFirst[j] = layout.base;
+        Body b = e.body;
+        for (int i = 0; i < HORIZON; ++i) {
+            layout.ex[i][j] = b.x;
+            layout.ey[i][j] = b.y;
+            b = Advance(b, 1);
+        }
+    }
+}
+
+ShotResult Evaluate(Layout& layout, const ShipState& ship, int direction, int fireFrame, int life,
+                    int skip, int lastHit) {
+    ShotResult result;
+    result.fireFrame = fireFrame;
+    if (lastHit < fireFrame + life) {
+        life = std::max(lastHit - fireFrame + 1, 0);
+    }
+    // The shot starts from where the ship was in the frame before it leaves, with the
+    // velocity it had then: the ship coasts, slowed by friction, until then.
+    const int before = std::min(fireFrame - 1 - layout.base, HORIZON - 1);
+    const ShipState& at = before >= 0 ? layout.ship[before] : ship;
+    const ShotStart start =
+        FireFrom(at.x, at.y, Asr(at.vx, 8), Asr(at.vy, 8), direction & (DIRECTIONS - 1));
+    const std::uint64_t keep = skip >= 0 ? ~(std::uint64_t{1} << skip) : ~std::uint64_t{0};
+    const bool saucerCounts = skip != -1;
+    const int first = fireFrame - layout.base;  // layout index of the shot's first move
+    const int frames = std::min(life, HORIZON - first);
+    int x = start.x;
+    int y = start.y;
+    for (int t = 0; t < frames;) {
+        if (layout.marked <= first + t) {
+            MarkReach(layout, std::min(first + t + MARK_CHUNK, HORIZON));
+        }
+        const int stop = std::min(frames, layout.marked - first);
+        const std::uint64_t(*columns)[CELL_COLUMNS] = layout.columnRocks + first + t;
+        const std::uint64_t(*rows)[CELL_ROWS] = layout.rowRocks + first + t;
+        for (; t < stop; ++t, ++columns, ++rows) {
+            x += start.vx;
+            y += start.vy;
+            if (static_cast<unsigned>(x) >= static_cast<unsigned>(FIELD_X)) {
+                x += x < 0 ? FIELD_X : -FIELD_X;
+            }
+            if (static_cast<unsigned>(y) >= static_cast<unsigned>(FIELD_Y)) {
+                y += y < 0 ? FIELD_Y : -FIELD_Y;
+            }
+            const int i = first + t;
+            if (saucerCounts && layout.saucer[i] &&
+                Hits(x, y, layout.sx[i], layout.sy[i], layout.saucerValue)) {
+                result.target = -1;
+                result.hitFrame = fireFrame + t;
+                return result;
+            }
+            // A rock not known exactly counts as hit where the middle of the courses it may
+            // have meets the shot: its reach shrinks with the spread of its position.
+            std::uint64_t near = (*columns)[x >> CELL_SHIFT] & (*rows)[y >> CELL_SHIFT] & keep;
+            while (near != 0) {
+                const int r = LowestSetBit(near);
+                near &= near - 1;
+                if (Hits(x, y, layout.x[i][r], layout.y[i][r], layout.reach[i][r])) {
+                    if (!layout.usable[r]) {
+                        return result;  // lost on a rock already taken
+                    }
+                    result.target = r;
+                    result.hitFrame = fireFrame + t;
+                    return result;
+                }
+            }
+        }
+    }
+    return result;
+}
+
+int ShipHitFrame(const Layout& layout, ShipState ship, int thrustParity, const std::uint8_t* plan,
+                 int planLength, int frames) {
+    for (int t = 0; t < frames && t + 1 < HORIZON; ++t) {
+        const int f = layout.base + 1 + t;
+        const int i = t + 1;
+        MoveShipOneFrame(ship, t < planLength ? plan[t] : 0, (f & 1) == thrustParity);
+        for (int r = 0; r < layout.count; ++r) {
+            if (f < layout.claimFrame[r] && i >= layout.born[r] &&
+                Hits(ship.x, ship.y, layout.x[i][r], layout.y[i][r],
+                     layout.value[r] + layout.margin[r] + BONUS_SHIP)) {
+                return f;
+            }
+        }
+        if (layout.saucer[i] && f < layout.saucerClaimFrame &&
+            Hits(layout.sx[i], layout.sy[i], ship.x, ship.y, HIT_SHIP + layout.saucerBonus)) {
+            return f;
+        }
+        for (int e = 0; e < layout.enemyCount; ++e) {
+            if (f <= layout.enemyLast[e] && f >= layout.enemyFirst[e] &&
+                Hits(layout.ex[i][e], layout.ey[i][e], ship.x, ship.y, HIT_SHIP)) {
+                return f;
+            }
+        }
+    }
+    return NO_HIT;
+}
+
+void HitPoint(const Layout& layout, const ShotResult& r, int& x, int& y) {
+    const int i = std::max(0, std::min(r.hitFrame - layout.base, HORIZON - 1));
+    x = r.target == -1 ? layout.sx[i] : layout.x[i][r.target];
+    y = r.target == -1 ? layout.sy[i] : layout.y[i][r.target];
+}
+
+}  // namespace plan
+}  // namespace pilot
