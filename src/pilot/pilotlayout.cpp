@@ -30,24 +30,23 @@ void MarkCells(std::uint64_t* cells, int low, int high, int period, std::uint64_
 // `end`: Hits(.., t) needs both distances at most 2 t + 1.
 void MarkReach(Layout& layout, int end) {
     for (int i = layout.marked; i < end; ++i) {
-        std::fill(layout.columnRocks[i], layout.columnRocks[i] + CELL_COLUMNS, 0);
-        std::fill(layout.rowRocks[i], layout.rowRocks[i] + CELL_ROWS, 0);
+        Layout::Frame& frame = layout.frames[i];
+        std::fill(frame.columnRocks, frame.columnRocks + CELL_COLUMNS, 0);
+        std::fill(frame.rowRocks, frame.rowRocks + CELL_ROWS, 0);
         for (int r = 0; r < layout.count; ++r) {
             // A rock still to come covers nothing before it is drawn.
             const int reach = layout.value[r] - layout.margin[r] -
                               ((layout.spread[r] * (i + 1)) >> layout.spreadShift);
             const bool inTheWay = layout.blocks[r] && layout.base + i < layout.claimFrame[r];
             if (!(layout.usable[r] || inTheWay) || reach <= 0 || i < layout.born[r]) {
-                layout.reach[i][r] = 0;
+                frame.reach[r] = 0;
                 continue;
             }
-            layout.reach[i][r] = reach;
+            frame.reach[r] = reach;
             const std::uint64_t bit = std::uint64_t{1} << r;
             const int half = 2 * reach + 1;
-            MarkCells(layout.columnRocks[i], layout.x[i][r] - half, layout.x[i][r] + half, FIELD_X,
-                      bit);
-            MarkCells(layout.rowRocks[i], layout.y[i][r] - half, layout.y[i][r] + half, FIELD_Y,
-                      bit);
+            MarkCells(frame.columnRocks, frame.x[r] - half, frame.x[r] + half, FIELD_X, bit);
+            MarkCells(frame.rowRocks, frame.y[r] - half, frame.y[r] + half, FIELD_Y, bit);
         }
     }
     layout.marked = std::max(layout.marked, end);
@@ -70,8 +69,8 @@ void LayRocks(Layout& layout, const World& world, std::uint64_t claimed, int bas
         layout.blocks[r] = rock.alive && !layout.usable[r];
         Body b = rock.body;
         for (int i = 0; i < HORIZON; ++i) {
-            layout.x[i][r] = b.x;
-            layout.y[i][r] = b.y;
+            layout.frames[i].x[r] = b.x;
+            layout.frames[i].y[r] = b.y;
             b.x += b.vx;
             b.y += b.vy;
             b.x = b.x >= FIELD_X ? b.x - FIELD_X : b.x < 0 ? b.x + FIELD_X : b.x;
@@ -87,9 +86,9 @@ void LaySaucer(Layout& layout, const SaucerState& saucer, bool claimed) {
     Body b = saucer.body;
     bool present = saucer.present && !claimed;
     for (int i = 0; i < HORIZON; ++i) {
-        layout.saucer[i] = present;
-        layout.sx[i] = b.x;
-        layout.sy[i] = b.y;
+        layout.frames[i].saucer = present;
+        layout.frames[i].sx = b.x;
+        layout.frames[i].sy = b.y;
         b.x += b.vx;
         b.y = Wrap(b.y + b.vy, FIELD_Y);
         present = present && b.x >= 0 && b.x < FIELD_X;
@@ -108,14 +107,15 @@ void LayEnteringSaucer(Layout& layout, const SaucerEntryDraw& entry, int entryFr
     bool level = true;
     for (int i = 0; i < HORIZON; ++i) {
         const int f = layout.base + i;
-        layout.saucer[i] = false;
-        layout.sx[i] = x;
-        layout.sy[i] = y;
+        Layout::Frame& frame = layout.frames[i];
+        frame.saucer = false;
+        frame.sx = x;
+        frame.sy = y;
         if (f < entryFrame) {
             continue;
         }
         level = level && (f == entryFrame || (counter + f - now) % STEERING_PERIOD != 0);
-        layout.saucer[i] = level && x >= 0 && x < FIELD_X;
+        frame.saucer = level && x >= 0 && x < FIELD_X;
         x += vx;
     }
 }
@@ -170,9 +170,8 @@ ShotResult Evaluate(Layout& layout, const ShipState& ship, int direction, int fi
             MarkReach(layout, std::min(first + t + MARK_CHUNK, HORIZON));
         }
         const int stop = std::min(frames, layout.marked - first);
-        const std::uint64_t(*columns)[CELL_COLUMNS] = layout.columnRocks + first + t;
-        const std::uint64_t(*rows)[CELL_ROWS] = layout.rowRocks + first + t;
-        for (; t < stop; ++t, ++columns, ++rows) {
+        const Layout::Frame* frame = layout.frames + first + t;
+        for (; t < stop; ++t, ++frame) {
             x += start.vx;
             y += start.vy;
             if (static_cast<unsigned>(x) >= static_cast<unsigned>(FIELD_X)) {
@@ -181,20 +180,20 @@ ShotResult Evaluate(Layout& layout, const ShipState& ship, int direction, int fi
             if (static_cast<unsigned>(y) >= static_cast<unsigned>(FIELD_Y)) {
                 y += y < 0 ? FIELD_Y : -FIELD_Y;
             }
-            const int i = first + t;
-            if (saucerCounts && layout.saucer[i] &&
-                Hits(x, y, layout.sx[i], layout.sy[i], layout.saucerValue)) {
+            if (saucerCounts && frame->saucer &&
+                Hits(x, y, frame->sx, frame->sy, layout.saucerValue)) {
                 result.target = -1;
                 result.hitFrame = fireFrame + t;
                 return result;
             }
             // A rock not known exactly counts as hit where the middle of the courses it may
             // have meets the shot: its reach shrinks with the spread of its position.
-            std::uint64_t near = (*columns)[x >> CELL_SHIFT] & (*rows)[y >> CELL_SHIFT] & keep;
+            std::uint64_t near =
+                frame->columnRocks[x >> CELL_SHIFT] & frame->rowRocks[y >> CELL_SHIFT] & keep;
             while (near != 0) {
                 const int r = LowestSetBit(near);
                 near &= near - 1;
-                if (Hits(x, y, layout.x[i][r], layout.y[i][r], layout.reach[i][r])) {
+                if (Hits(x, y, frame->x[r], frame->y[r], frame->reach[r])) {
                     if (!layout.usable[r]) {
                         return result;  // lost on a rock already taken
                     }
@@ -214,15 +213,16 @@ int ShipHitFrame(const Layout& layout, ShipState ship, int thrustParity, const s
         const int f = layout.base + 1 + t;
         const int i = t + 1;
         MoveShipOneFrame(ship, t < planLength ? plan[t] : 0, (f & 1) == thrustParity);
+        const Layout::Frame& frame = layout.frames[i];
         for (int r = 0; r < layout.count; ++r) {
             if (f < layout.claimFrame[r] && i >= layout.born[r] &&
-                Hits(ship.x, ship.y, layout.x[i][r], layout.y[i][r],
+                Hits(ship.x, ship.y, frame.x[r], frame.y[r],
                      layout.value[r] + layout.margin[r] + BONUS_SHIP)) {
                 return f;
             }
         }
-        if (layout.saucer[i] && f < layout.saucerClaimFrame &&
-            Hits(layout.sx[i], layout.sy[i], ship.x, ship.y, HIT_SHIP + layout.saucerBonus)) {
+        if (frame.saucer && f < layout.saucerClaimFrame &&
+            Hits(frame.sx, frame.sy, ship.x, ship.y, HIT_SHIP + layout.saucerBonus)) {
             return f;
         }
         for (int e = 0; e < layout.enemyCount; ++e) {
@@ -237,8 +237,8 @@ int ShipHitFrame(const Layout& layout, ShipState ship, int thrustParity, const s
 
 void HitPoint(const Layout& layout, const ShotResult& r, int& x, int& y) {
     const int i = std::max(0, std::min(r.hitFrame - layout.base, HORIZON - 1));
-    x = r.target == -1 ? layout.sx[i] : layout.x[i][r.target];
-    y = r.target == -1 ? layout.sy[i] : layout.y[i][r.target];
+    x = r.target == -1 ? layout.frames[i].sx : layout.frames[i].x[r.target];
+    y = r.target == -1 ? layout.frames[i].sy : layout.frames[i].y[r.target];
 }
 
 }  // namespace plan

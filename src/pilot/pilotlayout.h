@@ -28,8 +28,6 @@ static_assert(MAX_ROCKS <= 64, "the cells hold a bit per rock in 64 bits");
 struct Layout {
     int base = 0;  // frame of index 0
     int count = 0;
-    int x[HORIZON][MAX_ROCKS];
-    int y[HORIZON][MAX_ROCKS];
     int value[MAX_ROCKS];
     int spread[MAX_ROCKS];  // velocity range of a rock whose motion is not exact yet
     int born[MAX_ROCKS];    // index from which a rock still to come can be hit
@@ -42,12 +40,18 @@ struct Layout {
     // Marked in the frames before `marked` only: the shots weighed in a turn seldom fly
     // through all of them.
     int marked = 0;
-    int reach[HORIZON][MAX_ROCKS];  // a shot's hit value on the rock; 0 where none counts
-    // Bit per rock whose hit box (of its reach) covers the column or the row.
-    std::uint64_t columnRocks[HORIZON][CELL_COLUMNS];
-    std::uint64_t rowRocks[HORIZON][CELL_ROWS];
-    bool saucer[HORIZON];
-    int sx[HORIZON], sy[HORIZON];
+    // What a shot in flight looks up in every frame, side by side: its loop walks the frames
+    // with one pointer.
+    struct Frame {
+        // Bit per rock whose hit box (of its reach) covers the column or the row.
+        std::uint64_t columnRocks[CELL_COLUMNS];
+        std::uint64_t rowRocks[CELL_ROWS];
+        int sx, sy;  // the saucer
+        bool saucer;
+        int x[MAX_ROCKS], y[MAX_ROCKS];  // the rocks
+        int reach[MAX_ROCKS];            // a shot's hit value on the rock; 0 where none counts
+    };
+    Frame frames[HORIZON];
     int saucerValue = 0;
     int saucerBonus = 0;
     int claimFrame[MAX_ROCKS];  // frame a shot in flight takes the rock; NO_HIT if none

@@ -255,8 +255,8 @@ void ClaimEnteringSaucer(Turn& turn) {
         Body b = shot.body;
         for (int t = 1; t <= shot.framesLeft && t < HORIZON; ++t) {
             b = Advance(b, 1);
-            if (layout.saucer[t] &&
-                Hits(b.x, b.y, layout.sx[t], layout.sy[t], layout.saucerValue)) {
+            const Layout::Frame& frame = layout.frames[t];
+            if (frame.saucer && Hits(b.x, b.y, frame.sx, frame.sy, layout.saucerValue)) {
                 turn.saucerClaimed = true;
                 layout.saucerClaimFrame = layout.base + t;
                 ShotClaim& c = turn.choice.claims[&shot - turn.committed.shots];
@@ -269,7 +269,9 @@ void ClaimEnteringSaucer(Turn& turn) {
         }
     }
     if (turn.saucerClaimed) {
-        std::fill(layout.saucer, layout.saucer + HORIZON, false);
+        for (Layout::Frame& frame : layout.frames) {
+            frame.saucer = false;
+        }
     }
 }
 
@@ -305,12 +307,12 @@ void ForeseeSaucerShot(Turn& turn) {
                                                  value, saucerVy);
     const int born = turn.now + passes;
     const int i0 = born - layout.base;  // its first move, in the pass it is fired
-    if (passes <= 0 || i0 < 1 || i0 >= HORIZON || !layout.saucer[i0 - 1]) {
+    if (passes <= 0 || i0 < 1 || i0 >= HORIZON || !layout.frames[i0 - 1].saucer) {
         return;
     }
     const ShipState& aimed = layout.ship[i0 - 1];
-    const int sx = layout.sx[i0 - 1];
-    const int sy = layout.sy[i0 - 1];
+    const int sx = layout.frames[i0 - 1].sx;
+    const int sy = layout.frames[i0 - 1].sy;
     const int svx = committed.saucer.body.vx;
     const int direction = SmallSaucerAim(aimed.x - sx, aimed.y - sy, svx, saucerVy,
                                          model.lock.smallFiresAtOnce() != 0) +

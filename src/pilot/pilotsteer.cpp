@@ -77,13 +77,13 @@ bool NearestRock(const Layout& layout, const ShipState& ship, int lead, Wanted w
         if (!wanted(r)) {
             continue;
         }
-        const int dx = WrapDelta(layout.x[at][r], ship.x, FIELD_X);
-        const int dy = WrapDelta(layout.y[at][r], ship.y, FIELD_Y);
+        const int dx = WrapDelta(layout.frames[at].x[r], ship.x, FIELD_X);
+        const int dy = WrapDelta(layout.frames[at].y[r], ship.y, FIELD_Y);
         const long d2 = static_cast<long>(dx) * dx + static_cast<long>(dy) * dy;
         if (d2 < nearest) {
             nearest = d2;
-            gx = layout.x[at][r];
-            gy = layout.y[at][r];
+            gx = layout.frames[at].x[r];
+            gy = layout.frames[at].y[r];
         }
     }
     return nearest != LONG_MAX;
