@@ -86,9 +86,9 @@ void LaySaucer(Layout& layout, const SaucerState& saucer, bool claimed) {
     Body b = saucer.body;
     bool present = saucer.present && !claimed;
     for (int i = 0; i < HORIZON; ++i) {
-        layout.frames[i].saucer = present;
-        layout.frames[i].sx = b.x;
-        layout.frames[i].sy = b.y;
+        layout.saucer[i] = present;
+        layout.sx[i] = b.x;
+        layout.sy[i] = b.y;
         b.x += b.vx;
         b.y = Wrap(b.y + b.vy, FIELD_Y);
         present = present && b.x >= 0 && b.x < FIELD_X;
@@ -107,15 +107,14 @@ void LayEnteringSaucer(Layout& layout, const SaucerEntryDraw& entry, int entryFr
     bool level = true;
     for (int i = 0; i < HORIZON; ++i) {
         const int f = layout.base + i;
-        Layout::Frame& frame = layout.frames[i];
-        frame.saucer = false;
-        frame.sx = x;
-        frame.sy = y;
+        layout.saucer[i] = false;
+        layout.sx[i] = x;
+        layout.sy[i] = y;
         if (f < entryFrame) {
             continue;
         }
         level = level && (f == entryFrame || (counter + f - now) % STEERING_PERIOD != 0);
-        frame.saucer = level && x >= 0 && x < FIELD_X;
+        layout.saucer[i] = level && x >= 0 && x < FIELD_X;
         x += vx;
     }
 }
@@ -180,8 +179,9 @@ ShotResult Evaluate(Layout& layout, const ShipState& ship, int direction, int fi
             if (static_cast<unsigned>(y) >= static_cast<unsigned>(FIELD_Y)) {
                 y += y < 0 ? FIELD_Y : -FIELD_Y;
             }
-            if (saucerCounts && frame->saucer &&
-                Hits(x, y, frame->sx, frame->sy, layout.saucerValue)) {
+            const int i = first + t;
+            if (saucerCounts && layout.saucer[i] &&
+                Hits(x, y, layout.sx[i], layout.sy[i], layout.saucerValue)) {
                 result.target = -1;
                 result.hitFrame = fireFrame + t;
                 return result;
@@ -221,8 +221,8 @@ int ShipHitFrame(const Layout& layout, ShipState ship, int thrustParity, const s
                 return f;
             }
         }
-        if (frame.saucer && f < layout.saucerClaimFrame &&
-            Hits(frame.sx, frame.sy, ship.x, ship.y, HIT_SHIP + layout.saucerBonus)) {
+        if (layout.saucer[i] && f < layout.saucerClaimFrame &&
+            Hits(layout.sx[i], layout.sy[i], ship.x, ship.y, HIT_SHIP + layout.saucerBonus)) {
             return f;
         }
         for (int e = 0; e < layout.enemyCount; ++e) {
@@ -237,8 +237,8 @@ int ShipHitFrame(const Layout& layout, ShipState ship, int thrustParity, const s
 
 void HitPoint(const Layout& layout, const ShotResult& r, int& x, int& y) {
     const int i = std::max(0, std::min(r.hitFrame - layout.base, HORIZON - 1));
-    x = r.target == -1 ? layout.frames[i].sx : layout.frames[i].x[r.target];
-    y = r.target == -1 ? layout.frames[i].sy : layout.frames[i].y[r.target];
+    x = r.target == -1 ? layout.sx[i] : layout.frames[i].x[r.target];
+    y = r.target == -1 ? layout.sy[i] : layout.frames[i].y[r.target];
 }
 
 }  // namespace plan

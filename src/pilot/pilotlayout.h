@@ -46,12 +46,13 @@ struct Layout {
         // Bit per rock whose hit box (of its reach) covers the column or the row.
         std::uint64_t columnRocks[CELL_COLUMNS];
         std::uint64_t rowRocks[CELL_ROWS];
-        int sx, sy;  // the saucer
-        bool saucer;
         int x[MAX_ROCKS], y[MAX_ROCKS];  // the rocks
         int reach[MAX_ROCKS];            // a shot's hit value on the rock; 0 where none counts
     };
     Frame frames[HORIZON];
+    // The saucer's frames apart: a shot looks at them in every frame, and they take few lines.
+    bool saucer[HORIZON];
+    int sx[HORIZON], sy[HORIZON];
     int saucerValue = 0;
     int saucerBonus = 0;
     int claimFrame[MAX_ROCKS];  // frame a shot in flight takes the rock; NO_HIT if none

@@ -255,8 +255,8 @@ void ClaimEnteringSaucer(Turn& turn) {
         Body b = shot.body;
         for (int t = 1; t <= shot.framesLeft && t < HORIZON; ++t) {
             b = Advance(b, 1);
-            const Layout::Frame& frame = layout.frames[t];
-            if (frame.saucer && Hits(b.x, b.y, frame.sx, frame.sy, layout.saucerValue)) {
+            if (layout.saucer[t] &&
+                Hits(b.x, b.y, layout.sx[t], layout.sy[t], layout.saucerValue)) {
                 turn.saucerClaimed = true;
                 layout.saucerClaimFrame = layout.base + t;
                 ShotClaim& c = turn.choice.claims[&shot - turn.committed.shots];
@@ -269,9 +269,7 @@ void ClaimEnteringSaucer(Turn& turn) {
         }
     }
     if (turn.saucerClaimed) {
-        for (Layout::Frame& frame : layout.frames) {
-            frame.saucer = false;
-        }
+        std::fill(layout.saucer, layout.saucer + HORIZON, false);
     }
 }
 
@@ -307,12 +305,12 @@ void ForeseeSaucerShot(Turn& turn) {
                                                  value, saucerVy);
     const int born = turn.now + passes;
     const int i0 = born - layout.base;  // its first move, in the pass it is fired
-    if (passes <= 0 || i0 < 1 || i0 >= HORIZON || !layout.frames[i0 - 1].saucer) {
+    if (passes <= 0 || i0 < 1 || i0 >= HORIZON || !layout.saucer[i0 - 1]) {
         return;
     }
     const ShipState& aimed = layout.ship[i0 - 1];
-    const int sx = layout.frames[i0 - 1].sx;
-    const int sy = layout.frames[i0 - 1].sy;
+    const int sx = layout.sx[i0 - 1];
+    const int sy = layout.sy[i0 - 1];
     const int svx = committed.saucer.body.vx;
     const int direction = SmallSaucerAim(aimed.x - sx, aimed.y - sy, svx, saucerVy,
                                          model.lock.smallFiresAtOnce() != 0) +
@@ -345,7 +343,7 @@ void ForeseeSaucerShot(Turn& turn) {
 // The latest hit frame for a shot leaving in `fireFrame` whose cost (hit frame - now +
 // flight * percent / 100, truncated) can be below `bound`; NO_HIT where every hit of a shot
 // of `life` frames can. The cost does not fall as the hit comes later from -100 % on.
-int LastHitBelow(int bound, int now, int fireFrame, int percent, int life) {
+inline int LastHitBelow(int bound, int now, int fireFrame, int percent, int life) {
     if (percent < -100) {
         return NO_HIT;
     }
@@ -838,12 +836,28 @@ void JumpAsLastResort(Turn& turn, const Escape& escape, Keys& keysOut) {
 }  // namespace
 }  // namespace plan
 
+Planner::Planner() : layout_(new plan::Layout()) {}
+
+Planner::Planner(const Planner& other)
+    : weights(other.weights),
+      lastSign_(other.lastSign_),
+      layout_(new plan::Layout(*other.layout_)) {}
+
+Planner& Planner::operator=(const Planner& other) {
+    weights = other.weights;
+    lastSign_ = other.lastSign_;
+    *layout_ = *other.layout_;
+    return *this;
+}
+
+Planner::~Planner() = default;
+
 PlanChoice Planner::decide(const PilotModel& model) {
     PlanChoice choice;
     if (!model.shipPresent) {
         return choice;
     }
-    plan::Turn turn(model, weights, layout_, choice);
+    plan::Turn turn(model, weights, *layout_, choice);
     choice.baseFrame = turn.first - 1;
     if (!plan::PlayKeysSent(turn)) {
         return choice;

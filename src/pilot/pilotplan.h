@@ -8,11 +8,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-#include "pilotlayout.h"
 #include "pilotmodel.h"
 
 namespace pilot {
+
+namespace plan {
+struct Layout;
+}  // namespace plan
 
 const int TARGET_NONE = 0;
 const int TARGET_SAUCER = -1;
@@ -102,6 +106,11 @@ struct PlanWeights {
 
 class Planner {
 public:
+    Planner();
+    Planner(const Planner& other);
+    Planner& operator=(const Planner& other);
+    ~Planner();
+
     void reset() { lastSign_ = 0; }
     PlanChoice decide(const PilotModel& model);
 
@@ -109,8 +118,10 @@ public:
 
 private:
     int lastSign_ = 0;
-    // Laid out anew every turn, kept here so that a turn allocates nothing.
-    plan::Layout layout_{};
+    // Laid out anew every turn into the same place, so that a turn allocates nothing. Large
+    // (about 150 kB): kept off the stack, where its place among the turn's own data would
+    // sway the time a turn takes.
+    std::unique_ptr<plan::Layout> layout_;
 };
 
 }  // namespace pilot
