@@ -33,10 +33,11 @@ const char* const ADDRESS = testnet::loopback("127.0.0.91");
 
 TEST(PilotPlan, ShootsATargetAheadAtOnce) {
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
-    model.rocks.push_back(ExactRock(7, SIZE_MEDIUM, SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
+    model.rocks.push_back(
+        ExactRock(7, SIZE_MEDIUM, rules::SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
     Planner planner;
     const PlanChoice choice = planner.decide(model);
-    EXPECT_EQ(keys::FIRE, choice.keys);
+    EXPECT_EQ(rules::keys::FIRE, choice.keys);
     EXPECT_EQ(7, choice.targetId);
     EXPECT_EQ(NOW + model.delay(), choice.fireFrame);
     EXPECT_GT(choice.hitFrame, choice.fireFrame);
@@ -54,11 +55,14 @@ TEST(PilotPlan, ItsShotHitsWhereTheStepsOfTheGameHitAlsoAcrossTheEdges) {
     const int DIRECTION_DIAGONAL = 32;
     const Case cases[] = {
         {7800, SHIP_START_Y, DIRECTION_RIGHT, SIZE_MEDIUM, 300, SHIP_START_Y, 0, 0},
-        {7000, SHIP_START_Y, DIRECTION_RIGHT, SIZE_SMALL, FIELD_X - 40, SHIP_START_Y, 0, 0},
+        {7000, SHIP_START_Y, DIRECTION_RIGHT, rules::SIZE_SMALL, rules::FIELD_X - 40, SHIP_START_Y,
+         0, 0},
         {6000, SHIP_START_Y, DIRECTION_RIGHT, SIZE_MEDIUM, 100, SHIP_START_Y, -20, 0},
-        {SHIP_START_X, 5800, DIRECTION_UP, SIZE_LARGE, SHIP_START_X, 200, 0, 0},
-        {SHIP_START_X, 600, DIRECTION_DOWN, SIZE_SMALL, SHIP_START_X, FIELD_Y - 30, 0, 0},
-        {SHIP_START_X, SHIP_START_Y, DIRECTION_RIGHT, SIZE_SMALL, 5632, SHIP_START_Y + 60, -5, 0},
+        {rules::SHIP_START_X, 5800, DIRECTION_UP, SIZE_LARGE, rules::SHIP_START_X, 200, 0, 0},
+        {rules::SHIP_START_X, 600, DIRECTION_DOWN, rules::SIZE_SMALL, rules::SHIP_START_X,
+         rules::FIELD_Y - 30, 0, 0},
+        {rules::SHIP_START_X, SHIP_START_Y, DIRECTION_RIGHT, rules::SIZE_SMALL, 5632,
+         SHIP_START_Y + 60, -5, 0},
         {7600, 5600, DIRECTION_DIAGONAL, SIZE_MEDIUM, 330, 380, 0, 0},
         // A still rock is placed in the middle of its screen unit (+4). The shot starts 94
         // ahead and moves 63 a frame: after 7 moves it is 145 short of the rock, the edge of
@@ -73,13 +77,13 @@ TEST(PilotPlan, ItsShotHitsWhereTheStepsOfTheGameHitAlsoAcrossTheEdges) {
         model.rocks.push_back(ExactRock(5, c.size, c.x, c.y, c.vx, c.vy));
         Planner planner;
         const PlanChoice choice = planner.decide(model);
-        ASSERT_EQ(keys::FIRE, choice.keys & keys::FIRE) << c.x << " " << c.y;
+        ASSERT_EQ(rules::keys::FIRE, choice.keys & rules::keys::FIRE) << c.x << " " << c.y;
         EXPECT_EQ(5, choice.targetId) << c.x << " " << c.y;
         World w = model.world();
         int hitFrame = -1;
-        while (hitFrame < 0 && w.frame < choice.fireFrame + SHOT_LIFE_MAX) {
+        while (hitFrame < 0 && w.frame < choice.fireFrame + rules::SHOT_LIFE_MAX) {
             const bool fire = w.frame + 1 == choice.fireFrame;
-            if (StepWorld(w, fire ? keys::FIRE : 0).rocksShot != 0) {
+            if (StepWorld(w, fire ? rules::keys::FIRE : 0).rocksShot != 0) {
                 hitFrame = w.frame;
             }
         }
@@ -93,36 +97,39 @@ TEST(PilotPlan, TurnsTheShorterWayToItsTarget) {
         std::uint8_t turn;
     };
     const Case cases[] = {
-        {0, 1500, keys::LEFT},    // up: left turns add to the direction
-        {0, -1500, keys::RIGHT},  // down
-        {-1500, 300, keys::LEFT},
-        {-1500, -300, keys::RIGHT},
+        {0, 1500, rules::keys::LEFT},    // up: left turns add to the direction
+        {0, -1500, rules::keys::RIGHT},  // down
+        {-1500, 300, rules::keys::LEFT},
+        {-1500, -300, rules::keys::RIGHT},
     };
     for (const Case& c : cases) {
         PilotModel model = ShipAlone(DIRECTION_RIGHT);
         model.rocks.push_back(
-            ExactRock(3, SIZE_LARGE, SHIP_START_X + c.dx, SHIP_START_Y + c.dy, 0, 0));
+            ExactRock(3, SIZE_LARGE, rules::SHIP_START_X + c.dx, SHIP_START_Y + c.dy, 0, 0));
         Planner planner;
         const PlanChoice choice = planner.decide(model);
-        EXPECT_EQ(c.turn, choice.keys & (keys::LEFT | keys::RIGHT)) << c.dx << " " << c.dy;
+        EXPECT_EQ(c.turn, choice.keys & (rules::keys::LEFT | rules::keys::RIGHT))
+            << c.dx << " " << c.dy;
         EXPECT_EQ(3, choice.targetId);
     }
 }
 
 TEST(PilotPlan, NeverSendsASecondShotAfterATargetAlreadyTaken) {
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
-    model.rocks.push_back(ExactRock(7, SIZE_MEDIUM, SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
+    model.rocks.push_back(
+        ExactRock(7, SIZE_MEDIUM, rules::SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
     Planner planner;
-    EXPECT_EQ(keys::FIRE, planner.decide(model).keys & keys::FIRE);
+    EXPECT_EQ(rules::keys::FIRE, planner.decide(model).keys & rules::keys::FIRE);
     // A shot of its own already on the way to it, 600 units short.
-    model.ownShots.push_back(ShotAt(SHIP_START_X + 1000, SHIP_START_Y, 63, 0));
+    model.ownShots.push_back(ShotAt(rules::SHIP_START_X + 1000, SHIP_START_Y, 63, 0));
     const PlanChoice choice = planner.decide(model);
-    EXPECT_EQ(0, choice.keys & keys::FIRE);
+    EXPECT_EQ(0, choice.keys & rules::keys::FIRE);
     EXPECT_EQ(1, choice.claimed);
     // A second rock further on is fair game again.
-    model.rocks.push_back(ExactRock(8, SIZE_MEDIUM, SHIP_START_X + 2600, SHIP_START_Y, 0, 0));
+    model.rocks.push_back(
+        ExactRock(8, SIZE_MEDIUM, rules::SHIP_START_X + 2600, SHIP_START_Y, 0, 0));
     const PlanChoice next = planner.decide(model);
-    EXPECT_EQ(keys::FIRE, next.keys & keys::FIRE);
+    EXPECT_EQ(rules::keys::FIRE, next.keys & rules::keys::FIRE);
     EXPECT_EQ(8, next.targetId);
 }
 
@@ -131,31 +138,34 @@ TEST(PilotPlan, NeverFiresThroughARockTakenLaterThanTheShotWouldMeetIt) {
     // shot fired ahead now would meet it in its 7th frame, long before, and never reach rock 8
     // behind it.
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
-    model.rocks.push_back(ExactRock(7, SIZE_SMALL, SHIP_START_X + 600, SHIP_START_Y, 0, 0));
-    model.rocks.push_back(ExactRock(8, SIZE_SMALL, SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
-    model.ownShots.push_back(ShotAt(SHIP_START_X + 600, SHIP_START_Y - 1500, 0, 63));
+    model.rocks.push_back(
+        ExactRock(7, rules::SIZE_SMALL, rules::SHIP_START_X + 600, SHIP_START_Y, 0, 0));
+    model.rocks.push_back(
+        ExactRock(8, rules::SIZE_SMALL, rules::SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
+    model.ownShots.push_back(ShotAt(rules::SHIP_START_X + 600, SHIP_START_Y - 1500, 0, 63));
     Planner planner;
     const PlanChoice choice = planner.decide(model);
     EXPECT_EQ(1, choice.claimed);
-    EXPECT_FALSE((choice.keys & keys::FIRE) != 0 && choice.targetId == 8);
+    EXPECT_FALSE((choice.keys & rules::keys::FIRE) != 0 && choice.targetId == 8);
     // Once the shot in flight is past it, the way to rock 8 is open.
     model.ownShots[0].body.y = SHIP_START_Y - 200;
-    EXPECT_EQ(keys::FIRE, planner.decide(model).keys & keys::FIRE);
+    EXPECT_EQ(rules::keys::FIRE, planner.decide(model).keys & rules::keys::FIRE);
 }
 
 TEST(PilotPlan, TurnsToTheSaucerAndTakesTheRockOnTheWay) {
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
-    model.rocks.push_back(ExactRock(7, SIZE_SMALL, SHIP_START_X + 1200, SHIP_START_Y, 0, 0));
+    model.rocks.push_back(
+        ExactRock(7, rules::SIZE_SMALL, rules::SHIP_START_X + 1200, SHIP_START_Y, 0, 0));
     Planner planner;
-    EXPECT_EQ(keys::FIRE, planner.decide(model).keys);
+    EXPECT_EQ(rules::keys::FIRE, planner.decide(model).keys);
     // The small saucer up and a little further away: the ship turns to it, and the shot
     // that leaves in this frame still takes the rock.
     model.saucerPresent = true;
     model.saucerSmall = true;
-    model.saucerX.start(SHIP_START_X >> UNIT_SHIFT, NOW, FIELD_X);
-    model.saucerY.start((SHIP_START_Y + 1800) >> UNIT_SHIFT, NOW, FIELD_Y);
+    model.saucerX.start(rules::SHIP_START_X >> UNIT_SHIFT, NOW, rules::FIELD_X);
+    model.saucerY.start((SHIP_START_Y + 1800) >> UNIT_SHIFT, NOW, rules::FIELD_Y);
     const PlanChoice choice = planner.decide(model);
-    EXPECT_EQ(keys::FIRE | keys::LEFT, choice.keys);
+    EXPECT_EQ(rules::keys::FIRE | rules::keys::LEFT, choice.keys);
     EXPECT_EQ(7, choice.targetId);
 }
 
@@ -163,24 +173,24 @@ TEST(PilotPlan, EscapesAShotItCannotStopAndJumpsOnlyAtTheLast) {
     // A saucer shot straight at the ship from the right, 30 frames off.
     auto withShot = [](int distance) {
         PilotModel model = ShipAlone(DIRECTION_UP);
-        EnemyShot e;
-        e.sx = (SHIP_START_X + distance) >> UNIT_SHIFT;
+        SaucerShot e;
+        e.sx = (rules::SHIP_START_X + distance) >> UNIT_SHIFT;
         e.sy = SHIP_START_Y >> UNIT_SHIFT;
         e.firstFrame = NOW - 10;
         e.lastFrame = NOW;
         e.vxLow = e.vxHigh = -70;
         e.vyLow = e.vyHigh = 0;
-        model.enemyShots.push_back(e);
+        model.saucerShots.push_back(e);
         return model;
     };
     Planner planner;
     const PlanChoice early = planner.decide(withShot(70 * 30));
     EXPECT_GE(early.threatFrame, NOW + 20);
-    EXPECT_EQ(0, early.keys & keys::HYPERSPACE);
-    EXPECT_NE(0, early.keys & (keys::THRUST | keys::LEFT | keys::RIGHT));
+    EXPECT_EQ(0, early.keys & rules::keys::HYPERSPACE);
+    EXPECT_NE(0, early.keys & (rules::keys::THRUST | rules::keys::LEFT | rules::keys::RIGHT));
     // Two frames off nothing but the jump saves the ship.
     const PlanChoice late = planner.decide(withShot(70 * 2 + 40));
-    EXPECT_EQ(keys::HYPERSPACE, late.keys);
+    EXPECT_EQ(rules::keys::HYPERSPACE, late.keys);
 }
 
 TEST(PilotPlan, TakesFirstTheTargetThatLeavesItFacingTheNext) {
@@ -188,8 +198,9 @@ TEST(PilotPlan, TakesFirstTheTargetThatLeavesItFacingTheNext) {
     // beyond the left one: left first, then on to the third, beats right and all the way back.
     auto rockAt = [](int id, int direction) {
         const int distance = 1600;
-        return ExactRock(id, SIZE_LARGE, SHIP_START_X + Cosine(direction) * distance / 127,
-                         SHIP_START_Y + Sine(direction) * distance / 127, 0, 0);
+        return ExactRock(id, SIZE_LARGE,
+                         rules::SHIP_START_X + rules::Cosine(direction) * distance / 127,
+                         SHIP_START_Y + rules::Sine(direction) * distance / 127, 0, 0);
     };
     PilotModel model = ShipAlone(DIRECTION_UP);
     model.rocks.push_back(rockAt(1, DIRECTION_UP - 21));
@@ -197,12 +208,12 @@ TEST(PilotPlan, TakesFirstTheTargetThatLeavesItFacingTheNext) {
     model.rocks.push_back(rockAt(3, DIRECTION_UP + 45));
     Planner planner;
     const PlanChoice choice = planner.decide(model);
-    EXPECT_EQ(keys::LEFT, choice.keys);
+    EXPECT_EQ(rules::keys::LEFT, choice.keys);
     EXPECT_EQ(2, choice.targetId);
     // Weighing no follow-up, the tie goes to the right.
     Planner greedy;
     greedy.weights.lookaheadTargets = 1;
-    EXPECT_EQ(keys::RIGHT, greedy.decide(model).keys);
+    EXPECT_EQ(rules::keys::RIGHT, greedy.decide(model).keys);
 }
 
 TEST(PilotPlan, WithNothingToAimAtMakesItsWayHome) {
@@ -213,12 +224,14 @@ TEST(PilotPlan, WithNothingToAimAtMakesItsWayHome) {
         std::uint8_t keys;
     };
     const Case cases[] = {
-        {-3000, 0, DIRECTION_RIGHT, keys::THRUST},  // nose towards home: thrust
-        {3000, 0, DIRECTION_RIGHT, keys::LEFT},     // nose away: turn (either way is a half turn)
-        {0, -1400, DIRECTION_RIGHT, keys::LEFT},    // home above: the quarter turn left
-        {0, 1400, DIRECTION_RIGHT, keys::RIGHT},
-        {-300, 250, DIRECTION_RIGHT, keys::RIGHT},  // near enough: it turns to wait nose down
-        {-300, 250, w.waitDirection, 0},            // and then waits
+        {-3000, 0, DIRECTION_RIGHT, rules::keys::THRUST},  // nose towards home: thrust
+        {3000, 0, DIRECTION_RIGHT,
+         rules::keys::LEFT},  // nose away: turn (either way is a half turn)
+        {0, -1400, DIRECTION_RIGHT, rules::keys::LEFT},  // home above: the quarter turn left
+        {0, 1400, DIRECTION_RIGHT, rules::keys::RIGHT},
+        {-300, 250, DIRECTION_RIGHT,
+         rules::keys::RIGHT},             // near enough: it turns to wait nose down
+        {-300, 250, w.waitDirection, 0},  // and then waits
     };
     for (const Case& c : cases) {
         PilotModel model = ShipAlone(c.direction);
@@ -245,8 +258,9 @@ TEST(PilotPlan, WithEveryRockTakenTurnsToWhereFragmentsWillCome) {
         std::uint8_t keys;
     };
     const Case cases[] = {
-        {SIZE_MEDIUM, keys::LEFT},  // its fragments come up there: the nose turns up
-        {SIZE_SMALL, keys::RIGHT},  // nothing comes of it: the nose turns down to wait
+        {SIZE_MEDIUM, rules::keys::LEFT},  // its fragments come up there: the nose turns up
+        {rules::SIZE_SMALL,
+         rules::keys::RIGHT},  // nothing comes of it: the nose turns down to wait
     };
     for (const Case& c : cases) {
         PilotModel model = ShipAlone(DIRECTION_RIGHT);
@@ -270,9 +284,9 @@ TEST(PilotPredict, FiresOnPressEdgesIntoFourSlots) {
     for (const Case c : {Case{1, 1}, Case{2, 4}, Case{3, 4}}) {
         World w;
         w.ship.alive = true;
-        w.shotLife = SHOT_LIFE_MIN;
+        w.shotLife = rules::SHOT_LIFE_MIN;
         for (int f = 0; f < 20; ++f) {
-            StepWorld(w, f % c.period == 0 ? keys::FIRE : 0);
+            StepWorld(w, f % c.period == 0 ? rules::keys::FIRE : 0);
         }
         int used = 0;
         for (const ShotState& s : w.shots) {
@@ -287,12 +301,12 @@ TEST(PilotPredict, ShotsHitRocksTheGamesWay) {
     // shot comes within the small rock's reach, and the rock is gone.
     World w;
     w.ship.alive = true;
-    w.shotLife = SHOT_LIFE_MIN;
+    w.shotLife = rules::SHOT_LIFE_MIN;
     w.rockCount = 1;
     w.rocks[0].alive = true;
-    w.rocks[0].size = SIZE_SMALL;
-    w.rocks[0].body = Body{SHIP_START_X + 600, SHIP_START_Y, 0, 0};
-    StepWorld(w, keys::FIRE);
+    w.rocks[0].size = rules::SIZE_SMALL;
+    w.rocks[0].body = Body{rules::SHIP_START_X + 600, SHIP_START_Y, 0, 0};
+    StepWorld(w, rules::keys::FIRE);
     int frames = 1;
     int points = 0;
     while (w.rocks[0].alive && frames < 20) {
@@ -303,7 +317,7 @@ TEST(PilotPredict, ShotsHitRocksTheGamesWay) {
     // 85 units: 94 + 63 t >= 600 - 85 after t = 7 frames.
     EXPECT_EQ(7, frames);
     EXPECT_EQ(100, points);
-    EXPECT_FALSE(w.shots[SHOT_SLOTS - 1].used);
+    EXPECT_FALSE(w.shots[rules::SHOT_SLOTS - 1].used);
 }
 
 TEST(PilotPredict, AHitIsSureOnlyWhereEveryPlaceOfTheRockGivesItsFrame) {
@@ -325,7 +339,7 @@ TEST(PilotPredict, AHitIsSureOnlyWhereEveryPlaceOfTheRockGivesItsFrame) {
     for (const Case& c : cases) {
         RockState rock;
         rock.alive = true;
-        rock.size = SIZE_SMALL;
+        rock.size = rules::SIZE_SMALL;
         rock.body = Body{4000, 3000, 0, 0};
         rock.offsetX = rock.offsetY = c.offset;
         const Body shot{4000 + c.ahead, 3000, -60, 0};

@@ -44,9 +44,9 @@ namespace keys = rules::keys;
 
 namespace {
 
-const int SCREEN_X = FIELD_X >> UNIT_SHIFT;  // 1024
-const int SCREEN_Y = FIELD_Y >> UNIT_SHIFT;  // 768
-const int LARGE_SCALE = 0;                   // drawing scale of a large asteroid
+const int SCREEN_X = rules::FIELD_X >> UNIT_SHIFT;  // 1024
+const int SCREEN_Y = rules::FIELD_Y >> UNIT_SHIFT;  // 768
+const int LARGE_SCALE = 0;                          // drawing scale of a large asteroid
 const int MEDIUM_SCALE = 15;
 const int LARGE_SAUCER_SCALE = 15;
 const int EXACT_TOLERANCE = 1;       // screen units between a prediction and its sighting
@@ -84,7 +84,9 @@ int ScreenDelta(int a, int b, int period) {
 }
 
 int SizeOfScale(int scale) {
-    return scale == LARGE_SCALE ? SIZE_LARGE : scale == MEDIUM_SCALE ? SIZE_MEDIUM : SIZE_SMALL;
+    return scale == LARGE_SCALE    ? SIZE_LARGE
+           : scale == MEDIUM_SCALE ? SIZE_MEDIUM
+                                   : rules::SIZE_SMALL;
 }
 
 int PopCount(std::uint64_t v) {
@@ -102,9 +104,9 @@ int PopCount(std::uint64_t v) {
 
 DirectionSet Rotated(const DirectionSet& set, int by) {
     DirectionSet out;
-    for (int d = 0; d < DIRECTIONS; ++d) {
+    for (int d = 0; d < rules::DIRECTIONS; ++d) {
         if (set.has(d)) {
-            out.add((d + by) & (DIRECTIONS - 1));
+            out.add((d + by) & (rules::DIRECTIONS - 1));
         }
     }
     return out;
@@ -120,7 +122,7 @@ DirectionSet Intersect(const DirectionSet& a, const DirectionSet& b) {
 
 // The turn a frame of these keys makes, either way: the model undoes turns as well.
 int RotationOf(std::uint8_t k) {
-    return rules::ShortestWay(rules::Turn(0, k), DIRECTIONS);
+    return rules::ShortestWay(rules::Turn(0, k), rules::DIRECTIONS);
 }
 
 }  // namespace
@@ -150,14 +152,14 @@ bool AxisFit::observe(int coord, int frame) {
     for (int w = 0; w < WORDS; ++w) {
         std::uint64_t b = bits_[w];
         while (b != 0) {
-            const int bit = LowestSetBit(b);
+            const int bit = rules::LowestSetBit(b);
             b &= b - 1;
             const int index = w * 64 + bit;
             const int v = index / OFFSETS - V_MAX;
             const int o = index % OFFSETS;
             if (v != wrappedV) {
                 wrappedV = v;
-                start = Wrap(base_ + v * dt, period_);
+                start = rules::Wrap(base_ + v * dt, period_);
             }
             const int at = start + o < period_ ? start + o : start + o - period_;
             if ((at >> UNIT_SHIFT) == coord) {
@@ -185,7 +187,7 @@ void AxisFit::summarize() {
     for (int w = 0; w < WORDS; ++w) {
         std::uint64_t b = bits_[w];
         while (b != 0) {
-            const int index = w * 64 + LowestSetBit(b);
+            const int index = w * 64 + rules::LowestSetBit(b);
             b &= b - 1;
             const int v = index / OFFSETS - V_MAX;
             ++count_;
@@ -204,10 +206,10 @@ bool AxisFit::accepts(int coord, int frame) const {
     for (int w = 0; w < WORDS; ++w) {
         std::uint64_t b = bits_[w];
         while (b != 0) {
-            const int index = w * 64 + LowestSetBit(b);
+            const int index = w * 64 + rules::LowestSetBit(b);
             b &= b - 1;
             const int v = index / OFFSETS - V_MAX;
-            if ((Wrap(base_ + index % OFFSETS + v * dt, period_) >> UNIT_SHIFT) == coord) {
+            if ((rules::Wrap(base_ + index % OFFSETS + v * dt, period_) >> UNIT_SHIFT) == coord) {
                 return true;
             }
         }
@@ -250,7 +252,7 @@ int AxisFit::position(int frame) const {
     const long total = static_cast<long>(base_) * count_ + sumO_ + sumV_ * dt;
     const long mean =
         total >= 0 ? (total + count_ / 2) / count_ : -((-total + count_ / 2) / count_);
-    return Wrap(static_cast<int>(mean % period_), period_);
+    return rules::Wrap(static_cast<int>(mean % period_), period_);
 }
 
 int AxisFit::velocity() const {
@@ -279,23 +281,23 @@ int DirectionSet::count() const {
 int DirectionSet::first() const {
     for (int i = 0; i < 4; ++i) {
         if (bits[i] != 0) {
-            return i * 64 + LowestSetBit(bits[i]);
+            return i * 64 + rules::LowestSetBit(bits[i]);
         }
     }
     return -1;
 }
 
 void ViewOfDirection(int direction, int& dx, int& dy) {
-    int a = direction & (DIRECTIONS - 1);
+    int a = direction & (rules::DIRECTIONS - 1);
     bool flipY = false;
     bool flipX = false;
-    if (a >= DIRECTIONS / 2) {
+    if (a >= rules::DIRECTIONS / 2) {
         flipY = true;
-        a = (DIRECTIONS - a) & (DIRECTIONS - 1);
+        a = (rules::DIRECTIONS - a) & (rules::DIRECTIONS - 1);
     }
-    if (a >= DIRECTIONS / 4) {
+    if (a >= rules::DIRECTIONS / 4) {
         flipX = true;
-        a = DIRECTIONS / 2 - a;
+        a = rules::DIRECTIONS / 2 - a;
     }
     const int step = a / 4;
     dx = flipX ? -VIEW_TABLE[step][0] : VIEW_TABLE[step][0];
@@ -304,16 +306,16 @@ void ViewOfDirection(int direction, int& dx, int& dy) {
 
 DirectionSet DirectionsOfView(int dx, int dy) {
     struct Table {
-        int dx[DIRECTIONS], dy[DIRECTIONS];
+        int dx[rules::DIRECTIONS], dy[rules::DIRECTIONS];
         Table() {
-            for (int d = 0; d < DIRECTIONS; ++d) {
+            for (int d = 0; d < rules::DIRECTIONS; ++d) {
                 ViewOfDirection(d, dx[d], dy[d]);
             }
         }
     };
     static const Table table;
     DirectionSet set;
-    for (int d = 0; d < DIRECTIONS; ++d) {
+    for (int d = 0; d < rules::DIRECTIONS; ++d) {
         if (table.dx[d] == dx && table.dy[d] == dy) {
             set.add(d);
         }
@@ -333,7 +335,7 @@ void PilotModel::reset() {
     saucerPresent = false;
     rocks.clear();
     ownShots.clear();
-    enemyShots.clear();
+    saucerShots.clear();
     std::fill(shotLifeByPhase, shotLifeByPhase + SHOT_LIFE_PHASES, 0);
     framesWithoutShip = 0;
     for (KeyRecord& k : keys_) {
@@ -358,8 +360,8 @@ void PilotModel::reset() {
     waveIds_.clear();
     livesBefore_[0] = livesBefore_[1] = 0;
     saucerBefore_ = false;
-    enemyShotsBefore_ = 0;
-    enemyShotBorn_ = false;
+    saucerShotsBefore_ = 0;
+    saucerShotBorn_ = false;
     // Which frames thrust is learnt anew in each game, the last game's parity the first
     // guess: the frame numbers need not keep step with the game's frame counter from one
     // game to the next, and a whole game's count of misses would hold a wrong parity.
@@ -398,7 +400,7 @@ void PilotModel::update(const GameStatus& status) {
     waveThisFrame_ = hyperspaceThisFrame_ = false;
     saucerBefore_ = saucerPresent;
     saucerSyBefore_ = saucerPresent ? saucerY.position(previousFrame_) >> UNIT_SHIFT : 0;
-    enemyShotsBefore_ = static_cast<int>(enemyShots.size());
+    saucerShotsBefore_ = static_cast<int>(saucerShots.size());
     updateRocks(status);
     updateShots(status);
     updateSaucer(status);
@@ -450,8 +452,8 @@ void PilotModel::updateShip(const GameStatus& status) {
     };
     if (!previousShipPresent_) {
         ship.vx = ship.vy = 0;
-        if (sx == ScreenX(SHIP_START_X) && sy == (SHIP_START_Y >> UNIT_SHIFT)) {
-            ship.x = SHIP_START_X;
+        if (sx == ScreenX(rules::SHIP_START_X) && sy == (SHIP_START_Y >> UNIT_SHIFT)) {
+            ship.x = rules::SHIP_START_X;
             ship.y = SHIP_START_Y;
         } else {
             // Back from hyperspace: new high bytes, the low bytes kept.
@@ -469,10 +471,11 @@ void PilotModel::updateShip(const GameStatus& status) {
                 const std::uint8_t k = keysInEffect(f);
                 s.direction = ship.direction;
                 for (int g = f + 1; g <= frame; ++g) {
-                    s.direction = (s.direction - RotationOf(keysInEffect(g))) & (DIRECTIONS - 1);
+                    s.direction =
+                        (s.direction - RotationOf(keysInEffect(g))) & (rules::DIRECTIONS - 1);
                 }
                 if ((f & 1) == p) {
-                    rules::ApplyThrust(s.vx, s.vy, s.direction, (k & keys::THRUST) != 0);
+                    rules::ApplyThrust(s.vx, s.vy, s.direction, (k & rules::keys::THRUST) != 0);
                 }
                 rules::MoveShip(s.x, s.y, s.vx, s.vy);
             }
@@ -542,7 +545,7 @@ void PilotModel::updateDirection(const GameStatus& status) {
         const int n = chosen.count();
         if (n > 1) {
             int seen = 0;
-            for (int d = 0; d < DIRECTIONS; ++d) {
+            for (int d = 0; d < rules::DIRECTIONS; ++d) {
                 if (chosen.has(d) && seen++ == n / 2) {
                     best = d;
                     break;
@@ -559,8 +562,8 @@ void PilotModel::addFiredShots() {
     }
     for (int f = previousFrame_ + 1; f <= frame; ++f) {
         const std::uint8_t k = keysInEffect(f);
-        if ((k & keys::FIRE) == 0 || (keysInEffect(f - 1) & keys::FIRE) != 0 ||
-            (k & keys::HYPERSPACE) != 0) {
+        if ((k & rules::keys::FIRE) == 0 || (keysInEffect(f - 1) & rules::keys::FIRE) != 0 ||
+            (k & rules::keys::HYPERSPACE) != 0) {
             continue;
         }
         // Whether a slot was free shows on the screen: a shot that does not appear is
@@ -576,8 +579,9 @@ void PilotModel::addFiredShots() {
         for (int g = previousFrame_ + 1; g < f; ++g) {
             rules::MoveShip(from.x, from.y, from.vx, from.vy);
         }
-        const rules::Shot start = rules::ShotFrom(from.x, from.y, HighByte(from.vx),
-                                                  HighByte(from.vy), direction & (DIRECTIONS - 1));
+        const rules::Shot start =
+            rules::ShotFrom(from.x, from.y, HighByte(from.vx), HighByte(from.vy),
+                            direction & (rules::DIRECTIONS - 1));
         OwnShot shot;
         shot.body = Advance(Body{start.x, start.y, start.vx, start.vy}, 1);
         shot.frame = f;
@@ -703,11 +707,11 @@ void PilotModel::updateRocks(const GameStatus& status) {
         r.order = p.sighting;
         if (!r.x.observe(s.x, frame)) {
             r.lockContradicted = r.lockContradicted || r.velocityFromLock;
-            r.x.start(s.x, frame, FIELD_X);
+            r.x.start(s.x, frame, rules::FIELD_X);
         }
         if (!r.y.observe(s.y, frame)) {
             r.lockContradicted = r.lockContradicted || r.velocityFromLock;
-            r.y.start(s.y, frame, FIELD_Y);
+            r.y.start(s.y, frame, rules::FIELD_Y);
         }
         kept.push_back(r);
     }
@@ -729,8 +733,8 @@ void PilotModel::updateRocks(const GameStatus& status) {
         r.firstFrame = frame;
         r.order = s;
         born_.push_back(r.id);
-        r.x.start(seen[s].x, frame, FIELD_X);
-        r.y.start(seen[s].y, frame, FIELD_Y);
+        r.x.start(seen[s].x, frame, rules::FIELD_X);
+        r.y.start(seen[s].y, frame, rules::FIELD_Y);
         kept.push_back(r);
     }
     rocks.swap(kept);
@@ -792,21 +796,21 @@ void PilotModel::updateShots(const GameStatus& status) {
     ownShots.swap(kept);
 
     // The other dots are the saucer's shots.
-    enemyShotBorn_ = false;
-    std::vector<EnemyShot> enemies;
-    std::vector<char> oldTaken(enemyShots.size(), 0);
+    saucerShotBorn_ = false;
+    std::vector<SaucerShot> enemies;
+    std::vector<char> oldTaken(saucerShots.size(), 0);
     for (int i = 0; i < n; ++i) {
         if (taken[i]) {
             continue;
         }
-        EnemyShot e;
+        SaucerShot e;
         e.sx = dotX[i];
         e.sy = dotY[i];
         e.firstFrame = e.lastFrame = frame;
         int bestDistance = 1 << 30;
         int bestOld = -1;
-        for (std::size_t j = 0; j < enemyShots.size(); ++j) {
-            const EnemyShot& old = enemyShots[j];
+        for (std::size_t j = 0; j < saucerShots.size(); ++j) {
+            const SaucerShot& old = saucerShots[j];
             const int dt = frame - old.lastFrame;
             const int reach = old.moving() ? 2 + ((old.vxHigh - old.vxLow) * dt >> UNIT_SHIFT)
                                            : ENEMY_SHOT_REACH * dt;
@@ -821,7 +825,7 @@ void PilotModel::updateShots(const GameStatus& status) {
         }
         if (bestOld >= 0) {
             oldTaken[static_cast<std::size_t>(bestOld)] = 1;
-            const EnemyShot& old = enemyShots[static_cast<std::size_t>(bestOld)];
+            const SaucerShot& old = saucerShots[static_cast<std::size_t>(bestOld)];
             e = old;
             int stepX = (dotX[i] - old.sx) % SCREEN_X;
             int stepY = (dotY[i] - old.sy) % SCREEN_Y;
@@ -855,11 +859,11 @@ void PilotModel::updateShots(const GameStatus& status) {
             bound(e.movedX, e.vxLow, e.vxHigh);
             bound(e.movedY, e.vyLow, e.vyHigh);
         } else {
-            enemyShotBorn_ = true;
+            saucerShotBorn_ = true;
         }
         enemies.push_back(e);
     }
-    enemyShots.swap(enemies);
+    saucerShots.swap(enemies);
 }
 
 void PilotModel::updateSaucer(const GameStatus& status) {
@@ -872,14 +876,14 @@ void PilotModel::updateSaucer(const GameStatus& status) {
     const int sy = static_cast<int>(status.saucer.sighting.y) - SCREEN_Y_OFFSET;
     saucerSmall = status.saucer.size != LARGE_SAUCER_SCALE;
     if (!saucerPresent) {
-        saucerX.start(sx, frame, FIELD_X);
-        saucerY.start(sy, frame, FIELD_Y);
+        saucerX.start(sx, frame, rules::FIELD_X);
+        saucerY.start(sy, frame, rules::FIELD_Y);
     } else {
         if (!saucerX.observe(sx, frame)) {
-            saucerX.start(sx, frame, FIELD_X);
+            saucerX.start(sx, frame, rules::FIELD_X);
         }
         if (!saucerY.observe(sy, frame)) {
-            saucerY.start(sy, frame, FIELD_Y);
+            saucerY.start(sy, frame, rules::FIELD_Y);
         }
     }
     saucerPresent = true;
@@ -961,8 +965,8 @@ void PilotModel::updateLock(const GameStatus& status) {
         dy = dy > SCREEN_Y / 2 ? dy - SCREEN_Y : dy < -SCREEN_Y / 2 ? dy + SCREEN_Y : dy;
         f.saucerDy = dy;
     }
-    f.saucerShotBorn = enemyShotBorn_;
-    f.saucerShotsBefore = enemyShotsBefore_;
+    f.saucerShotBorn = saucerShotBorn_;
+    f.saucerShotsBefore = saucerShotsBefore_;
     f.score = static_cast<int>(status.score % SCORE_WRAP);
     lock.update(f, [this](int id, int vx, int vy) {
         for (const RockTrack& r : rocks) {
@@ -988,17 +992,17 @@ void PilotModel::updateLock(const GameStatus& status) {
         const int saucerVx = saucerX.velocity() > 0 ? SAUCER_SPEED : -SAUCER_SPEED;
         int low = 0, high = 0;
         if (saucerSmall) {
-            const int aim =
-                SmallSaucerAim(ship.x - saucerX.position(frame), ship.y - saucerY.position(frame),
-                               saucerVx, saucerVy, lock.smallFiresAtOnce() != 0);
+            const int aim = rules::SmallSaucerAim(ship.x - saucerX.position(frame),
+                                                  ship.y - saucerY.position(frame), saucerVx,
+                                                  saucerVy, lock.smallFiresAtOnce() != 0);
             // The game's arctangent is a coarse table: the direction is known to a few units.
-            low = aim + RandomAimError(value, static_cast<int>(status.score % SCORE_WRAP)) -
+            low = aim + rules::RandomAimError(value, static_cast<int>(status.score % SCORE_WRAP)) -
                   AIM_SLACK;
             high = low + 2 * AIM_SLACK;
         } else {
             low = high = value;
         }
-        for (EnemyShot& e : enemyShots) {
+        for (SaucerShot& e : saucerShots) {
             if (e.firstFrame != frame) {
                 continue;
             }
@@ -1006,7 +1010,7 @@ void PilotModel::updateLock(const GameStatus& status) {
             e.vxHigh = e.vyHigh = -SHOT_SPEED_LIMIT;
             for (int d = low; d <= high; ++d) {
                 const rules::Shot start =
-                    rules::ShotFrom(0, 0, saucerVx, saucerVy, d & (DIRECTIONS - 1));
+                    rules::ShotFrom(0, 0, saucerVx, saucerVy, d & (rules::DIRECTIONS - 1));
                 e.vxLow = std::min(e.vxLow, start.vx);
                 e.vxHigh = std::max(e.vxHigh, start.vx);
                 e.vyLow = std::min(e.vyLow, start.vy);
@@ -1043,7 +1047,7 @@ void PilotModel::updateSaucerClock() {
     if (saucerBefore_ && !saucerPresent) {
         // Gone past the edge it was heading for, or shot: its explosion keeps the slot.
         const int next = saucerLastX_ + saucerVx_;
-        if (next < 0 || next >= FIELD_X) {
+        if (next < 0 || next >= rules::FIELD_X) {
             p.slotFreed = true;
         } else {
             saucerFreeFrame_ = frame + SAUCER_EXPLOSION_FRAMES;
@@ -1094,8 +1098,8 @@ void PilotModel::predictWave() {
         r.bornFrame = drawn;
         r.margin = half / 2;  // half the low byte's range, as the hit test halves distances
         const int along = WithHighByte(half, w.high);
-        r.body.x = Wrap((w.leftEdge ? 0 : along) + w.vx, FIELD_X);
-        r.body.y = Wrap((w.leftEdge ? along : 0) + w.vy, FIELD_Y);
+        r.body.x = rules::Wrap((w.leftEdge ? 0 : along) + w.vx, rules::FIELD_X);
+        r.body.y = rules::Wrap((w.leftEdge ? along : 0) + w.vy, rules::FIELD_Y);
         r.body.vx = w.vx;
         r.body.vy = w.vy;
         comingWave.push_back(r);
@@ -1105,13 +1109,13 @@ void PilotModel::predictWave() {
 World PilotModel::world() const {
     World w;
     w.frame = frame;
-    w.previousFire = (keysInEffect(frame) & keys::FIRE) != 0;
+    w.previousFire = (keysInEffect(frame) & rules::keys::FIRE) != 0;
     w.shotLife = shotLifeMin;
     std::copy(shotLifeByPhase, shotLifeByPhase + SHOT_LIFE_PHASES, w.shotLifeByPhase);
     w.thrustParity = thrustParity;
     w.ship = ship;
     w.ship.alive = shipPresent;
-    int slot = SHOT_SLOTS - 1;
+    int slot = rules::SHOT_SLOTS - 1;
     for (const OwnShot& s : ownShots) {
         if (slot < 0) {
             break;
@@ -1122,17 +1126,17 @@ World PilotModel::world() const {
         shot.framesLeft = std::max(0, s.firstFrame + w.shotLifeAt(s.firstFrame) - 1 - frame);
     }
     int e = 0;
-    for (const EnemyShot& s : enemyShots) {
-        if (e >= ENEMY_SHOT_SLOTS || !(s.moving() || s.exact)) {
+    for (const SaucerShot& s : saucerShots) {
+        if (e >= TRACKED_SAUCER_SHOTS || !(s.moving() || s.exact)) {
             continue;
         }
-        ShotState& shot = w.enemyShots[e++];
+        ShotState& shot = w.saucerShots[e++];
         shot.used = true;
         const int half = 1 << (UNIT_SHIFT - 1);
         shot.body =
             Advance(Body{(s.sx << UNIT_SHIFT) + half, (s.sy << UNIT_SHIFT) + half, s.vx(), s.vy()},
                     frame - s.lastFrame);
-        shot.framesLeft = std::max(0, s.firstFrame + SHOT_LIFE_MAX - frame);
+        shot.framesLeft = std::max(0, s.firstFrame + rules::SHOT_LIFE_MAX - frame);
     }
     if (saucerPresent) {
         w.saucer.present = true;

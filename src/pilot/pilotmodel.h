@@ -81,7 +81,7 @@ struct OwnShot {
 
 // A shot of the saucer's: its velocity bounded from the whole screen units it stepped
 // since its first sighting.
-struct EnemyShot {
+struct SaucerShot {
     int sx = 0, sy = 0;  // last sighting, screen units, y 0-based
     int lastFrame = 0;
     int firstFrame = 0;
@@ -143,7 +143,7 @@ public:
     AxisFit saucerX, saucerY;
     std::vector<RockTrack> rocks;
     std::vector<OwnShot> ownShots;
-    std::vector<EnemyShot> enemyShots;
+    std::vector<SaucerShot> saucerShots;
     int thrustParity = 0;  // frames with (frame & 1) equal to it apply thrust and friction
     int shotLifeMin = rules::SHOT_LIFE_MIN;  // frames a shot is drawn, as seen
     int shotLifeMax = rules::SHOT_LIFE_MAX;
@@ -200,8 +200,8 @@ private:
     int livesBefore_[2] = {};         // icons one and two frames ago
     bool saucerBefore_ = false;
     int saucerSyBefore_ = 0;
-    int enemyShotsBefore_ = 0;
-    bool enemyShotBorn_ = false;
+    int saucerShotsBefore_ = 0;
+    bool saucerShotBorn_ = false;
     int countBefore_ = 0;       // asteroids in the frame before
     int saucerFreeFrame_ = -1;  // the pass the shot saucer's explosion frees its slot
     int saucerLastX_ = 0;       // internal units, in the last frame drawn intact

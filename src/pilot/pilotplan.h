@@ -8,10 +8,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "pilotmodel.h"
 
 namespace pilot {
+
+namespace plan {
+struct Layout;
+}  // namespace plan
 
 const int TARGET_NONE = 0;
 const int TARGET_SAUCER = -1;
@@ -54,28 +59,28 @@ struct PlanChoice {
     Answer answer = Answer::NONE;
     int dodgeTurn = 0, dodgeSign = 0, dodgeThrust = 0;  // frames of the escape's turn and thrust
     Errand errand = Errand::NONE;
-    int goalX = 0, goalY = 0;      // where the ship makes its way to, home or after a rock
-    ShotClaim claims[SHOT_SLOTS];  // by the game's shot slot
+    int goalX = 0, goalY = 0;             // where the ship makes its way to, home or after a rock
+    ShotClaim claims[rules::SHOT_SLOTS];  // by the game's shot slot
 };
 
 // What the plan weighs a hit by, in frames gained; the defaults are the measured best.
 struct PlanWeights {
     int saucerSmall = 45;  // a hit on the small saucer
     int saucerLarge = 20;
-    int threat = 400;                    // a hit on what is on course for the ship
-    int reversal = 0;                    // charged for turning the other way than last turn
-    int opportunity = SHOT_LIFE_MAX;     // a shot on the way is taken if it hits this soon
-    int sizeBonus[5] = {0, 3, 1, 0, 0};  // by size code (1 small, 2 medium, 4 large)
+    int threat = 400;                        // a hit on what is on course for the ship
+    int reversal = 0;                        // charged for turning the other way than last turn
+    int opportunity = rules::SHOT_LIFE_MAX;  // a shot on the way is taken if it hits this soon
+    int sizeBonus[5] = {0, 3, 1, 0, 0};      // by size code (1 small, 2 medium, 4 large)
     int flightPercent = -60;   // the part of a shot's flight time added to its cost, in percent
     int waitFrames = 0;        // a shot may wait this long on its direction for its target
     int lookaheadTargets = 4;  // the nearest targets weighed with the shot that can follow
     int followPercent = 80;    // the part of the follow-up shot's cost added
-    int noFollowCost = 2 * SHOT_LIFE_MAX;  // the follow-up's cost where no shot can follow
+    int noFollowCost = 2 * rules::SHOT_LIFE_MAX;  // the follow-up's cost where no shot can follow
     // Where the ship waits with nothing to aim at: mid-width, farthest from the side edge the
     // saucers enter at, and a quarter of the height above the bottom edge that half of each
     // new wave enters at, so the first shots of a wave are short.
-    int homeX = SHIP_START_X;
-    int homeY = FIELD_Y / 4;
+    int homeX = rules::SHIP_START_X;
+    int homeY = rules::FIELD_Y / 4;
     int waitDirection = 192;  // the nose while it waits: down, to the bottom edge (-1: any)
     // A rock whose motion is not exact yet counts as hit where the shot meets the middle of
     // its possible courses: its reach shrinks by its position's spread (velocity range times
@@ -101,6 +106,11 @@ struct PlanWeights {
 
 class Planner {
 public:
+    Planner();
+    Planner(const Planner& other);
+    Planner& operator=(const Planner& other);
+    ~Planner();
+
     void reset() { lastSign_ = 0; }
     PlanChoice decide(const PilotModel& model);
 
@@ -108,6 +118,10 @@ public:
 
 private:
     int lastSign_ = 0;
+    // Laid out anew every turn into the same place, so that a turn allocates nothing. Large
+    // (about 150 kB): kept off the stack, where its place among the turn's own data would
+    // sway the time a turn takes.
+    std::unique_ptr<plan::Layout> layout_;
 };
 
 }  // namespace pilot

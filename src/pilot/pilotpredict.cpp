@@ -42,11 +42,11 @@ void MoveShot(ShotState& shot) {
 }
 
 int SaucerValue(const SaucerState& saucer) {
-    return saucer.small ? HIT_SMALL_SAUCER : HIT_LARGE_SAUCER;
+    return saucer.small ? rules::HIT_SMALL_SAUCER : rules::HIT_LARGE_SAUCER;
 }
 
 int SaucerBonus(const SaucerState& saucer) {
-    return saucer.small ? BONUS_SMALL_SAUCER : BONUS_LARGE_SAUCER;
+    return saucer.small ? rules::BONUS_SMALL_SAUCER : rules::BONUS_LARGE_SAUCER;
 }
 
 // The first intact rock within reach of (x, y) for an object with this bonus, or -1.
@@ -61,8 +61,8 @@ int RockAt(const World& w, int x, int y, int bonus) {
             continue;
         }
         const int reach =
-            AsteroidHitValue(r.size) + bonus + (bonus == BONUS_SHIP ? r.margin : -r.margin);
-        if (Hits(x, y, r.body.x, r.body.y, reach)) {
+            AsteroidHitValue(r.size) + bonus + (bonus == rules::BONUS_SHIP ? r.margin : -r.margin);
+        if (rules::Hits(x, y, r.body.x, r.body.y, reach)) {
             return i;
         }
     }
@@ -78,19 +78,19 @@ void StepShipVelocity(ShipState& ship, bool thrust) {
 StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
     StepEvents events;
     ++w.frame;
-    const bool fire = (keysHeld & keys::FIRE) != 0;
+    const bool fire = (keysHeld & rules::keys::FIRE) != 0;
     const bool fireEdge = fire && !w.previousFire;
     w.previousFire = fire;
 
     ShipState& ship = w.ship;
     if (ship.alive) {
         ship.direction = rules::Turn(ship.direction, keysHeld);
-        if ((keysHeld & keys::HYPERSPACE) != 0) {
+        if ((keysHeld & rules::keys::HYPERSPACE) != 0) {
             ship.alive = false;
             ship.vx = ship.vy = 0;
         } else {
             if (fireEdge) {
-                for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
+                for (int i = rules::SHOT_SLOTS - 1; i >= 0; --i) {
                     if (!w.shots[i].used) {
                         const rules::Shot s = rules::ShotFrom(ship.x, ship.y, HighByte(ship.vx),
                                                               HighByte(ship.vy), ship.direction);
@@ -104,23 +104,23 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             }
             if ((w.frame & 1) == w.thrustParity) {
                 rules::ApplyThrust(ship.vx, ship.vy, ship.direction,
-                                   (keysHeld & keys::THRUST) != 0);
+                                   (keysHeld & rules::keys::THRUST) != 0);
             }
         }
     }
 
-    for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
+    for (int i = rules::SHOT_SLOTS - 1; i >= 0; --i) {
         MoveShot(w.shots[i]);
     }
-    for (ShotState& shot : w.enemyShots) {
+    for (ShotState& shot : w.saucerShots) {
         MoveShot(shot);
     }
     if (w.saucer.present) {
         w.saucer.body.x += w.saucer.body.vx;
-        if (w.saucer.body.x < 0 || w.saucer.body.x >= FIELD_X) {
+        if (w.saucer.body.x < 0 || w.saucer.body.x >= rules::FIELD_X) {
             w.saucer.present = false;
         }
-        w.saucer.body.y = Wrap(w.saucer.body.y + w.saucer.body.vy, FIELD_Y);
+        w.saucer.body.y = rules::Wrap(w.saucer.body.y + w.saucer.body.vy, rules::FIELD_Y);
     }
     if (ship.alive) {
         rules::MoveShip(ship.x, ship.y, ship.vx, ship.vy);
@@ -142,13 +142,13 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             events.points += AsteroidPoints(w.rocks[index].size);
         }
     };
-    for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
+    for (int i = rules::SHOT_SLOTS - 1; i >= 0; --i) {
         ShotState& shot = w.shots[i];
         if (!shot.used) {
             continue;
         }
-        if (w.saucer.present && Hits(shot.body.x, shot.body.y, w.saucer.body.x, w.saucer.body.y,
-                                     SaucerValue(w.saucer))) {
+        if (w.saucer.present && rules::Hits(shot.body.x, shot.body.y, w.saucer.body.x,
+                                            w.saucer.body.y, SaucerValue(w.saucer))) {
             shot.used = false;
             w.saucer.present = false;
             events.saucerHit = true;
@@ -157,7 +157,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             events.points += w.saucer.small ? POINTS_SMALL_SAUCER : POINTS_LARGE_SAUCER;
             continue;
         }
-        if (ship.alive && Hits(shot.body.x, shot.body.y, ship.x, ship.y, HIT_SHIP)) {
+        if (ship.alive && rules::Hits(shot.body.x, shot.body.y, ship.x, ship.y, rules::HIT_SHIP)) {
             shot.used = false;
             ship.alive = false;
             events.shipHit = true;
@@ -172,15 +172,15 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             events.shotTook[i] = rock + 1;
         }
     }
-    for (ShotState& shot : w.enemyShots) {
+    for (ShotState& shot : w.saucerShots) {
         if (!shot.used) {
             continue;
         }
-        if (ship.alive && Hits(shot.body.x, shot.body.y, ship.x, ship.y, HIT_SHIP)) {
+        if (ship.alive && rules::Hits(shot.body.x, shot.body.y, ship.x, ship.y, rules::HIT_SHIP)) {
             shot.used = false;
             ship.alive = false;
             events.shipHit = true;
-            events.shipHitBy = HIT_BY_ENEMY_SHOT;
+            events.shipHitBy = HIT_BY_SAUCER_SHOT;
             continue;
         }
         const int rock = RockAt(w, shot.body.x, shot.body.y, 0);
@@ -191,8 +191,8 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
     }
     if (w.saucer.present) {
         const int bonus = SaucerBonus(w.saucer);
-        if (ship.alive &&
-            Hits(w.saucer.body.x, w.saucer.body.y, ship.x, ship.y, HIT_SHIP + bonus)) {
+        if (ship.alive && rules::Hits(w.saucer.body.x, w.saucer.body.y, ship.x, ship.y,
+                                      rules::HIT_SHIP + bonus)) {
             ship.alive = false;
             events.shipHit = true;
             events.shipHitBy = HIT_BY_SAUCER;
@@ -207,7 +207,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
         }
     }
     if (ship.alive) {
-        const int rock = RockAt(w, ship.x, ship.y, BONUS_SHIP);
+        const int rock = RockAt(w, ship.x, ship.y, rules::BONUS_SHIP);
         if (rock >= 0) {
             hitRock(rock, true);
             ship.alive = false;
@@ -221,15 +221,15 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
 int FirstRockHit(const World& w, const Body& shotNow, int frames, std::uint64_t skip,
                  int& hitFrame) {
     for (int t = 0; t < frames; ++t) {
-        const int sx = Wrap(shotNow.x + shotNow.vx * t, FIELD_X);
-        const int sy = Wrap(shotNow.y + shotNow.vy * t, FIELD_Y);
+        const int sx = rules::Wrap(shotNow.x + shotNow.vx * t, rules::FIELD_X);
+        const int sy = rules::Wrap(shotNow.y + shotNow.vy * t, rules::FIELD_Y);
         for (int i = 0; i < w.rockCount; ++i) {
             const RockState& r = w.rocks[i];
             if (!r.alive || ((skip >> i) & 1) != 0 || w.frame + t < r.bornFrame) {
                 continue;
             }
             const Body p = Advance(r.body, t);
-            if (Hits(sx, sy, p.x, p.y, AsteroidHitValue(r.size) - r.margin)) {
+            if (rules::Hits(sx, sy, p.x, p.y, AsteroidHitValue(r.size) - r.margin)) {
                 hitFrame = t;
                 return i;
             }
@@ -253,10 +253,12 @@ bool SureHit(const Body& shot, const RockState& rock) {
     const Body rockBefore = Advance(rock.body, -1);
     for (int dx = -ox; dx <= ox; ++dx) {
         for (int dy = -oy; dy <= oy; ++dy) {
-            const bool now = Hits(shot.x, shot.y, Wrap(rock.body.x + dx, FIELD_X),
-                                  Wrap(rock.body.y + dy, FIELD_Y), value);
-            const bool before = Hits(shotBefore.x, shotBefore.y, Wrap(rockBefore.x + dx, FIELD_X),
-                                     Wrap(rockBefore.y + dy, FIELD_Y), value);
+            const bool now =
+                rules::Hits(shot.x, shot.y, rules::Wrap(rock.body.x + dx, rules::FIELD_X),
+                            rules::Wrap(rock.body.y + dy, rules::FIELD_Y), value);
+            const bool before = rules::Hits(shotBefore.x, shotBefore.y,
+                                            rules::Wrap(rockBefore.x + dx, rules::FIELD_X),
+                                            rules::Wrap(rockBefore.y + dy, rules::FIELD_Y), value);
             if (!now || before) {
                 return false;
             }

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-#include "pilotrules.h"
 #include "rules/arithmetic.h"
 #include "rules/constants.h"
+#include "rules/generator.h"
+#include "rules/ship.h"
 
 namespace pilot {
 
@@ -32,7 +33,7 @@ inline Body Advance(const Body& b, int frames) {
 }
 
 const int MAX_ROCKS = 40;
-const int ENEMY_SHOT_SLOTS = 8;  // saucer shots as tracked from the screen
+const int TRACKED_SAUCER_SHOTS = 8;  // saucer shots as tracked from the screen
 
 struct RockState {
     Body body;
@@ -79,7 +80,7 @@ struct World {
     }
     ShipState ship;
     ShotState shots[rules::SHOT_SLOTS];
-    ShotState enemyShots[ENEMY_SHOT_SLOTS];
+    ShotState saucerShots[TRACKED_SAUCER_SHOTS];
     SaucerState saucer;
     int rockCount = 0;
     RockState rocks[MAX_ROCKS];
@@ -87,7 +88,7 @@ struct World {
 
 const int HIT_BY_NOTHING = -1;
 const int HIT_BY_SAUCER = -2;
-const int HIT_BY_ENEMY_SHOT = -3;
+const int HIT_BY_SAUCER_SHOT = -3;
 const int HIT_BY_OWN_SHOT = -4;
 
 // What one frame's collisions did.
@@ -101,7 +102,7 @@ struct StepEvents {
     int shipHitBy = HIT_BY_NOTHING;  // a rock index or one of the HIT_BY_ codes
     // Every rock hit, by anything, in the order of the collisions (the order its fragments
     // are made in).
-    static const int MAX_HITS = rules::SHOT_SLOTS + ENEMY_SHOT_SLOTS + 2;
+    static const int MAX_HITS = rules::SHOT_SLOTS + TRACKED_SAUCER_SHOTS + 2;
     int hitOrder[MAX_HITS] = {};
     int hitCount = 0;
     // What each player shot took in this frame, by slot: 1 + the rock's index, SHOT_TOOK_SAUCER,

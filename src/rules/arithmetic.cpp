@@ -8,14 +8,13 @@ namespace rules {
 namespace {
 
 const double PI = 3.14159265358979323846;
-const int SINE_AMPLITUDE = 127;
 
 struct SineTable {
     int value[DIRECTIONS];
     SineTable() {
         for (int d = 0; d < DIRECTIONS; ++d) {
             value[d] =
-                static_cast<int>(std::lround(SINE_AMPLITUDE * std::sin(2.0 * PI * d / DIRECTIONS)));
+                static_cast<int>(std::lround(SINE_ONE * std::sin(2.0 * PI * d / DIRECTIONS)));
         }
     }
 };

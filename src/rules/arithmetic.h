@@ -39,6 +39,7 @@ inline int ShortestWay(int difference, int period) {
 }
 
 // round(127 sin(2 pi d / 256)) and the cosine, as the game's table gives them.
+const int SINE_ONE = 127;
 int Sine(int direction);
 int Cosine(int direction);
 

@@ -88,6 +88,15 @@ FragmentDraw NextFragment(Generator& g, int parentVx, int parentVy) {
     return f;
 }
 
+void OffsetFragment(int n, const FragmentDraw& f, int& x, int& y) {
+    const int FRAGMENT_OFFSET_MASK = 31;
+    if (n == 0) {
+        x ^= (f.vx & FRAGMENT_OFFSET_MASK) * 2;
+    } else {
+        y ^= (f.vy & FRAGMENT_OFFSET_MASK) * 2;
+    }
+}
+
 int SaucerReload(int entries) {
     return std::max(SAUCER_RELOAD_START - SAUCER_RELOAD_STEP * entries, SAUCER_RELOAD_MIN);
 }

@@ -80,6 +80,9 @@ struct FragmentDraw {
     int vx = 0, vy = 0;
 };
 FragmentDraw NextFragment(Generator& g, int parentVx, int parentVy);
+// Where the n-th fragment (0 or 1) of a split starts from its parent's place: the first is set
+// off across, the second up, by its own velocity's low bits, doubled.
+void OffsetFragment(int n, const FragmentDraw& f, int& x, int& y);
 
 // A saucer's entry: the height's call, the side from the state after it, and the size's call
 // where the reload value and the score leave the size open.

@@ -12,7 +12,6 @@ namespace rules {
 namespace {
 
 const int HIGH_BYTE_MASK = 31;  // a random high byte of a position
-const int FRAGMENT_OFFSET_MASK = 31;
 const int FRAGMENTS = 2;
 const int KEPT_LOW_SHIFT =
     3;  // the saucer's Y low byte keeps the old one's top 5 bits, shifted down
@@ -467,11 +466,7 @@ void PassRun::destroyAsteroid(int slot, bool byPlayer) {
             child.shape = f.shape;
             child.vx = f.vx;
             child.vy = f.vy;
-            if (n == 0) {
-                child.x ^= (child.vx & FRAGMENT_OFFSET_MASK) * 2;
-            } else {
-                child.y ^= (child.vy & FRAGMENT_OFFSET_MASK) * 2;
-            }
+            OffsetFragment(n, f, child.x, child.y);
         }
     }
     parent.explosion = EXPLOSION_START;
