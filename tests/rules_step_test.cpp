@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "connection.h"
 #include "hostgame.h"
 #include "rules/step.h"
 
@@ -104,6 +105,16 @@ TEST(RulesStep, ACopyOfTheHostsStateSteppedByTheRulesRunsAsTheHostsGame) {
     EXPECT_GT(shipsLost, 0);
     EXPECT_GT(saucers, 0);
     EXPECT_GT(jumps, 0);
+}
+
+// felsbot keeps the key bits its own module names; the game's must be the same bits.
+TEST(RulesStep, TheBotsKeyBitsAreTheGames) {
+    EXPECT_EQ(int{KeysPacket::KEY_HYPERSPACE}, int{rules::keys::HYPERSPACE});
+    EXPECT_EQ(int{KeysPacket::KEY_FIRE}, int{rules::keys::FIRE});
+    EXPECT_EQ(int{KeysPacket::KEY_THRUST}, int{rules::keys::THRUST});
+    EXPECT_EQ(int{KeysPacket::KEY_RIGHT}, int{rules::keys::RIGHT});
+    EXPECT_EQ(int{KeysPacket::KEY_LEFT}, int{rules::keys::LEFT});
+    EXPECT_EQ(int{KeysPacket::KEY_START}, int{rules::keys::START});
 }
 
 }  // namespace
