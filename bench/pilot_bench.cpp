@@ -175,7 +175,7 @@ pilot::LockFrame WaveFrame() {
     g.state = SEARCHED_STATE;
     for (int i = 0; i < SEARCH_WAVE; ++i) {
         const rules::WaveAsteroidDraw r = rules::NextWaveAsteroid(g);
-        pilot::BornRock b;
+        pilot::BornAsteroid b;
         b.id = i + 1;
         b.size = rules::SIZE_LARGE;
         b.shape = r.shape;
@@ -187,7 +187,7 @@ pilot::LockFrame WaveFrame() {
     return f;
 }
 
-// Two large rocks of known velocity split in one pass, after the lock was lost.
+// Two large asteroids of known velocity split in one pass, after the lock was lost.
 pilot::LockFrame SplitFrame() {
     pilot::LockFrame f;
     f.frame = 1000;
@@ -196,7 +196,7 @@ pilot::LockFrame SplitFrame() {
     for (int parent = 1; parent <= 2; ++parent) {
         for (int k = 0; k < 2; ++k) {
             const rules::FragmentDraw d = rules::NextFragment(g, 6, -6);
-            pilot::BornRock b;
+            pilot::BornAsteroid b;
             b.id = 10 * parent + k;
             b.size = rules::SIZE_MEDIUM;
             b.shape = d.shape;

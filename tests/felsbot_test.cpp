@@ -124,9 +124,9 @@ TEST(FelsbotGames, PlaysAWholeGameAndTypesItsToken) {
     script.push_back(testhost::frame(screens::prepare(), 10));
     for (int i = 0; i < playFrames; ++i) {
         // Two asteroids drifting across the far corners, well away from the ship.
-        const std::vector<screens::Asteroid> rocks = {{100 + i, 200, 0}, {900, 800 - i, 15}};
+        const std::vector<screens::Asteroid> asteroids = {{100 + i, 200, 0}, {900, 800 - i, 15}};
         const std::uint16_t jump = i % 2 == 0 ? JUMP_BUFFER_A : JUMP_BUFFER_B;
-        script.push_back(testhost::frame(screens::playing(512, 512, rocks, score, 2, jump)));
+        script.push_back(testhost::frame(screens::playing(512, 512, asteroids, score, 2, jump)));
     }
     script.push_back(testhost::frame(screens::gameOver(score), 10));
     const std::size_t entryStep = script.size();

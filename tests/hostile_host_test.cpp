@@ -51,10 +51,10 @@ std::string testName() {
 
 // One frame of play: the ship in the middle, two asteroids drifting along the far edges.
 Step playFrame(int i) {
-    const std::vector<screens::Asteroid> rocks = {{100 + i % 800, 200, 0},
-                                                  {900, 800 - i % 600, 15}};
+    const std::vector<screens::Asteroid> asteroids = {{100 + i % 800, 200, 0},
+                                                      {900, 800 - i % 600, 15}};
     const std::uint16_t jump = i % 2 == 0 ? JUMP_BUFFER_A : JUMP_BUFFER_B;
-    return testhost::frame(screens::playing(512, 512, rocks, SCORE, LIVES, jump));
+    return testhost::frame(screens::playing(512, 512, asteroids, SCORE, LIVES, jump));
 }
 
 // The attract screen until start is pressed, then the start delay.

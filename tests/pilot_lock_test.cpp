@@ -104,7 +104,7 @@ LockRun Play(std::uint64_t seed, int frames, int knowRandom, const Change& chang
         int value = 0, vy = 0;
         const int k = lock.nextSaucerShot(SHOT_LOOKAHEAD, noCalls, value, vy);
         foreseenShot = k > 0 ? player.model().frame + k : -1;
-        if (run.firstWaveFrame < 0 && !player.model().rocks.empty()) {
+        if (run.firstWaveFrame < 0 && !player.model().asteroids.empty()) {
             run.firstWaveFrame = game.frame();
         }
         if (run.lockFrame < 0 && lock.locked()) {
@@ -160,7 +160,7 @@ TEST(PilotLock, FoundWithinTheFirstWaveAndHeldOverWholeGames) {
     // a few come where the lock was only just found again.
     std::printf("saucer shots %d, foreseen %d\n", shots, shotsForeseen);
     EXPECT_GE(shotsForeseen * 10, shots * 9);
-    // A drop comes from a pass the screen leaves open (rocks of one picture on one spot),
+    // A drop comes from a pass the screen leaves open (asteroids of one picture on one spot),
     // and the lock is found again at the next split or wave: a few a game.
     EXPECT_LE(drops, 3 * 6);
 }

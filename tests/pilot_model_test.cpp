@@ -135,8 +135,8 @@ TEST(PilotModel, AsteroidsPredictedSixtyFramesAheadMatchTheRecording) {
                 continue;
             }
             const bool stillThere =
-                std::any_of(model.rocks.begin(), model.rocks.end(),
-                            [&](const pilot::RockTrack& r) { return r.id == p.id; });
+                std::any_of(model.asteroids.begin(), model.asteroids.end(),
+                            [&](const pilot::AsteroidTrack& r) { return r.id == p.id; });
             if (!stillThere) {
                 continue;  // hit in the meantime
             }
@@ -159,7 +159,7 @@ TEST(PilotModel, AsteroidsPredictedSixtyFramesAheadMatchTheRecording) {
         due.erase(std::remove_if(due.begin(), due.end(),
                                  [&](const Prediction& p) { return p.frame <= now; }),
                   due.end());
-        for (const pilot::RockTrack& r : model.rocks) {
+        for (const pilot::AsteroidTrack& r : model.asteroids) {
             if (r.exact()) {
                 const pilot::Body b = pilot::Advance(r.at(now), AHEAD);
                 due.push_back(Prediction{r.id, now + AHEAD, r.size, b.x >> rules::UNIT_SHIFT,

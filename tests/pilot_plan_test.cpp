@@ -33,8 +33,8 @@ const char* const ADDRESS = testnet::loopback("127.0.0.91");
 
 TEST(PilotPlan, ShootsATargetAheadAtOnce) {
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
-    model.rocks.push_back(
-        ExactRock(7, SIZE_MEDIUM, rules::SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
+    model.asteroids.push_back(
+        ExactAsteroid(7, SIZE_MEDIUM, rules::SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
     Planner planner;
     const PlanChoice choice = planner.decide(model);
     EXPECT_EQ(rules::keys::FIRE, choice.keys);
@@ -44,9 +44,9 @@ TEST(PilotPlan, ShootsATargetAheadAtOnce) {
 }
 
 TEST(PilotPlan, ItsShotHitsWhereTheStepsOfTheGameHitAlsoAcrossTheEdges) {
-    // The shot the plan fires at once, stepped frame by frame: it takes the planned rock in
-    // the planned frame, also where the shot or the rock crosses an edge of the field, or the
-    // rock sits at one (the hit test does not reach across the edges).
+    // The shot the plan fires at once, stepped frame by frame: it takes the planned asteroid in
+    // the planned frame, also where the shot or the asteroid crosses an edge of the field, or the
+    // asteroid sits at one (the hit test does not reach across the edges).
     struct Case {
         int shipX, shipY, direction;
         int size, x, y, vx, vy;
@@ -64,9 +64,9 @@ TEST(PilotPlan, ItsShotHitsWhereTheStepsOfTheGameHitAlsoAcrossTheEdges) {
         {rules::SHIP_START_X, SHIP_START_Y, DIRECTION_RIGHT, rules::SIZE_SMALL, 5632,
          SHIP_START_Y + 60, -5, 0},
         {7600, 5600, DIRECTION_DIAGONAL, SIZE_MEDIUM, 330, 380, 0, 0},
-        // A still rock is placed in the middle of its screen unit (+4). The shot starts 94
-        // ahead and moves 63 a frame: after 7 moves it is 145 short of the rock, the edge of
-        // a medium rock's reach, here 5 units short of a multiple of 256 (where the plan's
+        // A still asteroid is placed in the middle of its screen unit (+4). The shot starts 94
+        // ahead and moves 63 a frame: after 7 moves it is 145 short of the asteroid, the edge of
+        // a medium asteroid's reach, here 5 units short of a multiple of 256 (where the plan's
         // cells of the field meet).
         {5004 - 94 - 7 * 63 - 145, 3172, DIRECTION_RIGHT, SIZE_MEDIUM, 5004, 3172, 0, 0},
     };
@@ -74,7 +74,7 @@ TEST(PilotPlan, ItsShotHitsWhereTheStepsOfTheGameHitAlsoAcrossTheEdges) {
         PilotModel model = ShipAlone(c.direction);
         model.ship.x = c.shipX;
         model.ship.y = c.shipY;
-        model.rocks.push_back(ExactRock(5, c.size, c.x, c.y, c.vx, c.vy));
+        model.asteroids.push_back(ExactAsteroid(5, c.size, c.x, c.y, c.vx, c.vy));
         Planner planner;
         const PlanChoice choice = planner.decide(model);
         ASSERT_EQ(rules::keys::FIRE, choice.keys & rules::keys::FIRE) << c.x << " " << c.y;
@@ -83,7 +83,7 @@ TEST(PilotPlan, ItsShotHitsWhereTheStepsOfTheGameHitAlsoAcrossTheEdges) {
         int hitFrame = -1;
         while (hitFrame < 0 && w.frame < choice.fireFrame + rules::SHOT_LIFE_MAX) {
             const bool fire = w.frame + 1 == choice.fireFrame;
-            if (StepWorld(w, fire ? rules::keys::FIRE : 0).rocksShot != 0) {
+            if (StepWorld(w, fire ? rules::keys::FIRE : 0).asteroidsShot != 0) {
                 hitFrame = w.frame;
             }
         }
@@ -104,8 +104,8 @@ TEST(PilotPlan, TurnsTheShorterWayToItsTarget) {
     };
     for (const Case& c : cases) {
         PilotModel model = ShipAlone(DIRECTION_RIGHT);
-        model.rocks.push_back(
-            ExactRock(3, SIZE_LARGE, rules::SHIP_START_X + c.dx, SHIP_START_Y + c.dy, 0, 0));
+        model.asteroids.push_back(
+            ExactAsteroid(3, SIZE_LARGE, rules::SHIP_START_X + c.dx, SHIP_START_Y + c.dy, 0, 0));
         Planner planner;
         const PlanChoice choice = planner.decide(model);
         EXPECT_EQ(c.turn, choice.keys & (rules::keys::LEFT | rules::keys::RIGHT))
@@ -116,8 +116,8 @@ TEST(PilotPlan, TurnsTheShorterWayToItsTarget) {
 
 TEST(PilotPlan, NeverSendsASecondShotAfterATargetAlreadyTaken) {
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
-    model.rocks.push_back(
-        ExactRock(7, SIZE_MEDIUM, rules::SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
+    model.asteroids.push_back(
+        ExactAsteroid(7, SIZE_MEDIUM, rules::SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
     Planner planner;
     EXPECT_EQ(rules::keys::FIRE, planner.decide(model).keys & rules::keys::FIRE);
     // A shot of its own already on the way to it, 600 units short.
@@ -125,41 +125,41 @@ TEST(PilotPlan, NeverSendsASecondShotAfterATargetAlreadyTaken) {
     const PlanChoice choice = planner.decide(model);
     EXPECT_EQ(0, choice.keys & rules::keys::FIRE);
     EXPECT_EQ(1, choice.claimed);
-    // A second rock further on is fair game again.
-    model.rocks.push_back(
-        ExactRock(8, SIZE_MEDIUM, rules::SHIP_START_X + 2600, SHIP_START_Y, 0, 0));
+    // A second asteroid further on is fair game again.
+    model.asteroids.push_back(
+        ExactAsteroid(8, SIZE_MEDIUM, rules::SHIP_START_X + 2600, SHIP_START_Y, 0, 0));
     const PlanChoice next = planner.decide(model);
     EXPECT_EQ(rules::keys::FIRE, next.keys & rules::keys::FIRE);
     EXPECT_EQ(8, next.targetId);
 }
 
-TEST(PilotPlan, NeverFiresThroughARockTakenLaterThanTheShotWouldMeetIt) {
-    // Rock 7 600 units ahead is taken by a shot coming up from below, 22 frames from now; a
-    // shot fired ahead now would meet it in its 7th frame, long before, and never reach rock 8
+TEST(PilotPlan, NeverFiresThroughAAsteroidTakenLaterThanTheShotWouldMeetIt) {
+    // Asteroid 7 600 units ahead is taken by a shot coming up from below, 22 frames from now; a
+    // shot fired ahead now would meet it in its 7th frame, long before, and never reach asteroid 8
     // behind it.
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
-    model.rocks.push_back(
-        ExactRock(7, rules::SIZE_SMALL, rules::SHIP_START_X + 600, SHIP_START_Y, 0, 0));
-    model.rocks.push_back(
-        ExactRock(8, rules::SIZE_SMALL, rules::SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
+    model.asteroids.push_back(
+        ExactAsteroid(7, rules::SIZE_SMALL, rules::SHIP_START_X + 600, SHIP_START_Y, 0, 0));
+    model.asteroids.push_back(
+        ExactAsteroid(8, rules::SIZE_SMALL, rules::SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
     model.ownShots.push_back(ShotAt(rules::SHIP_START_X + 600, SHIP_START_Y - 1500, 0, 63));
     Planner planner;
     const PlanChoice choice = planner.decide(model);
     EXPECT_EQ(1, choice.claimed);
     EXPECT_FALSE((choice.keys & rules::keys::FIRE) != 0 && choice.targetId == 8);
-    // Once the shot in flight is past it, the way to rock 8 is open.
+    // Once the shot in flight is past it, the way to asteroid 8 is open.
     model.ownShots[0].body.y = SHIP_START_Y - 200;
     EXPECT_EQ(rules::keys::FIRE, planner.decide(model).keys & rules::keys::FIRE);
 }
 
-TEST(PilotPlan, TurnsToTheSaucerAndTakesTheRockOnTheWay) {
+TEST(PilotPlan, TurnsToTheSaucerAndTakesTheAsteroidOnTheWay) {
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
-    model.rocks.push_back(
-        ExactRock(7, rules::SIZE_SMALL, rules::SHIP_START_X + 1200, SHIP_START_Y, 0, 0));
+    model.asteroids.push_back(
+        ExactAsteroid(7, rules::SIZE_SMALL, rules::SHIP_START_X + 1200, SHIP_START_Y, 0, 0));
     Planner planner;
     EXPECT_EQ(rules::keys::FIRE, planner.decide(model).keys);
     // The small saucer up and a little further away: the ship turns to it, and the shot
-    // that leaves in this frame still takes the rock.
+    // that leaves in this frame still takes the asteroid.
     model.saucerPresent = true;
     model.saucerSmall = true;
     model.saucerX.start(rules::SHIP_START_X >> UNIT_SHIFT, NOW, rules::FIELD_X);
@@ -194,18 +194,18 @@ TEST(PilotPlan, EscapesAShotItCannotStopAndJumpsOnlyAtTheLast) {
 }
 
 TEST(PilotPlan, TakesFirstTheTargetThatLeavesItFacingTheNext) {
-    // Two rocks as near as each other, 7 turn steps to either side of the nose, and a third
+    // Two asteroids as near as each other, 7 turn steps to either side of the nose, and a third
     // beyond the left one: left first, then on to the third, beats right and all the way back.
-    auto rockAt = [](int id, int direction) {
+    auto asteroidAt = [](int id, int direction) {
         const int distance = 1600;
-        return ExactRock(id, SIZE_LARGE,
-                         rules::SHIP_START_X + rules::Cosine(direction) * distance / 127,
-                         SHIP_START_Y + rules::Sine(direction) * distance / 127, 0, 0);
+        return ExactAsteroid(id, SIZE_LARGE,
+                             rules::SHIP_START_X + rules::Cosine(direction) * distance / 127,
+                             SHIP_START_Y + rules::Sine(direction) * distance / 127, 0, 0);
     };
     PilotModel model = ShipAlone(DIRECTION_UP);
-    model.rocks.push_back(rockAt(1, DIRECTION_UP - 21));
-    model.rocks.push_back(rockAt(2, DIRECTION_UP + 21));
-    model.rocks.push_back(rockAt(3, DIRECTION_UP + 45));
+    model.asteroids.push_back(asteroidAt(1, DIRECTION_UP - 21));
+    model.asteroids.push_back(asteroidAt(2, DIRECTION_UP + 21));
+    model.asteroids.push_back(asteroidAt(3, DIRECTION_UP + 45));
     Planner planner;
     const PlanChoice choice = planner.decide(model);
     EXPECT_EQ(rules::keys::LEFT, choice.keys);
@@ -251,7 +251,7 @@ TEST(PilotPlan, WithNothingToAimAtMakesItsWayHome) {
     EXPECT_EQ(0, planner.decide(moving).keys);
 }
 
-TEST(PilotPlan, WithEveryRockTakenTurnsToWhereFragmentsWillCome) {
+TEST(PilotPlan, WithEveryAsteroidTakenTurnsToWhereFragmentsWillCome) {
     const PlanWeights w;
     struct Case {
         int size;
@@ -266,7 +266,7 @@ TEST(PilotPlan, WithEveryRockTakenTurnsToWhereFragmentsWillCome) {
         PilotModel model = ShipAlone(DIRECTION_RIGHT);
         model.ship.x = w.homeX;
         model.ship.y = w.homeY;
-        model.rocks.push_back(ExactRock(7, c.size, w.homeX, w.homeY + 1600, 0, 0));
+        model.asteroids.push_back(ExactAsteroid(7, c.size, w.homeX, w.homeY + 1600, 0, 0));
         model.ownShots.push_back(ShotAt(w.homeX, w.homeY + 600, 0, 63));
         Planner planner;
         const PlanChoice choice = planner.decide(model);
@@ -296,33 +296,33 @@ TEST(PilotPredict, FiresOnPressEdgesIntoFourSlots) {
     }
 }
 
-TEST(PilotPredict, ShotsHitRocksTheGamesWay) {
-    // A shot from the ship pointing right, a small rock 600 units ahead: hit on the frame the
-    // shot comes within the small rock's reach, and the rock is gone.
+TEST(PilotPredict, ShotsHitAsteroidsTheGamesWay) {
+    // A shot from the ship pointing right, a small asteroid 600 units ahead: hit on the frame the
+    // shot comes within the small asteroid's reach, and the asteroid is gone.
     World w;
     w.ship.alive = true;
     w.shotLife = rules::SHOT_LIFE_MIN;
-    w.rockCount = 1;
-    w.rocks[0].alive = true;
-    w.rocks[0].size = rules::SIZE_SMALL;
-    w.rocks[0].body = Body{rules::SHIP_START_X + 600, SHIP_START_Y, 0, 0};
+    w.asteroidCount = 1;
+    w.asteroids[0].alive = true;
+    w.asteroids[0].size = rules::SIZE_SMALL;
+    w.asteroids[0].body = Body{rules::SHIP_START_X + 600, SHIP_START_Y, 0, 0};
     StepWorld(w, rules::keys::FIRE);
     int frames = 1;
     int points = 0;
-    while (w.rocks[0].alive && frames < 20) {
+    while (w.asteroids[0].alive && frames < 20) {
         points += StepWorld(w, 0).points;
         ++frames;
     }
-    // It starts 94 ahead and moves 63 a frame from its first frame on; a small rock reaches
+    // It starts 94 ahead and moves 63 a frame from its first frame on; a small asteroid reaches
     // 85 units: 94 + 63 t >= 600 - 85 after t = 7 frames.
     EXPECT_EQ(7, frames);
     EXPECT_EQ(100, points);
     EXPECT_FALSE(w.shots[rules::SHOT_SLOTS - 1].used);
 }
 
-TEST(PilotPredict, AHitIsSureOnlyWhereEveryPlaceOfTheRockGivesItsFrame) {
-    // A small rock at rest reaches 85 units; the shot flies 60 a frame to the left and is
-    // now `ahead` units right of the rock, which the screen places within `offset` either way.
+TEST(PilotPredict, AHitIsSureOnlyWhereEveryPlaceOfTheAsteroidGivesItsFrame) {
+    // A small asteroid at rest reaches 85 units; the shot flies 60 a frame to the left and is
+    // now `ahead` units right of the asteroid, which the screen places within `offset` either way.
     struct Case {
         int ahead;
         int offset;
@@ -337,13 +337,13 @@ TEST(PilotPredict, AHitIsSureOnlyWhereEveryPlaceOfTheRockGivesItsFrame) {
         {40, MAX_SURE_OFFSET + 1, false},  // too loose to weigh
     };
     for (const Case& c : cases) {
-        RockState rock;
-        rock.alive = true;
-        rock.size = rules::SIZE_SMALL;
-        rock.body = Body{4000, 3000, 0, 0};
-        rock.offsetX = rock.offsetY = c.offset;
+        AsteroidState asteroid;
+        asteroid.alive = true;
+        asteroid.size = rules::SIZE_SMALL;
+        asteroid.body = Body{4000, 3000, 0, 0};
+        asteroid.offsetX = asteroid.offsetY = c.offset;
         const Body shot{4000 + c.ahead, 3000, -60, 0};
-        EXPECT_EQ(c.sure, SureHit(shot, rock)) << c.ahead << " " << c.offset;
+        EXPECT_EQ(c.sure, SureHit(shot, asteroid)) << c.ahead << " " << c.offset;
     }
 }
 

@@ -1,4 +1,4 @@
-// Scenes for the pilot's plan set up by hand: a model that has seen the ship alone, rocks it
+// Scenes for the pilot's plan set up by hand: a model that has seen the ship alone, asteroids it
 // has followed long enough to know exactly, and shots of its own in flight.
 #pragma once
 
@@ -11,9 +11,9 @@ const int DIRECTION_RIGHT = 0;  // pointing +x
 const int DIRECTION_UP = 64;
 const int FOLLOWED = 24;  // frames of sightings: enough for exact motion
 
-// A rock the model has followed long enough to know its motion exactly.
-inline pilot::RockTrack ExactRock(int id, int size, int x, int y, int vx, int vy) {
-    pilot::RockTrack r;
+// An asteroid the model has followed long enough to know its motion exactly.
+inline pilot::AsteroidTrack ExactAsteroid(int id, int size, int x, int y, int vx, int vy) {
+    pilot::AsteroidTrack r;
     r.id = id;
     r.size = size;
     r.firstFrame = NOW - FOLLOWED;

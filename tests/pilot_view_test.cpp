@@ -27,30 +27,30 @@ using rules::SIZE_SMALL;
 using rules::UNIT_SHIFT;
 namespace keys = rules::keys;
 
-// Steps the model's world with `keysAt(frame)` until a player shot hits a rock: the frame
-// and the rock's index, or -1 when none does within a shot's life after `until`.
+// Steps the model's world with `keysAt(frame)` until a player shot hits an asteroid: the frame
+// and the asteroid's index, or -1 when none does within a shot's life after `until`.
 struct Hit {
     int frame = -1;
-    int rock = -1;
+    int asteroid = -1;
 };
 template <typename Keys>
 Hit FirstShotHit(const PilotModel& model, Keys keysAt, int until) {
     World w = model.world();
     while (w.frame < until + rules::SHOT_LIFE_MAX) {
         const StepEvents e = StepWorld(w, keysAt(w.frame + 1));
-        if (e.rocksShot != 0) {
-            return Hit{w.frame, rules::LowestSetBit(e.rocksShot)};
+        if (e.asteroidsShot != 0) {
+            return Hit{w.frame, rules::LowestSetBit(e.asteroidsShot)};
         }
     }
     return Hit{};
 }
 
-TEST(PilotView, AShotInFlightIsJoinedToTheRockItWillHitWhereAndWhenItHits) {
+TEST(PilotView, AShotInFlightIsJoinedToTheAsteroidItWillHitWhereAndWhenItHits) {
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
-    model.rocks.push_back(
-        ExactRock(7, SIZE_MEDIUM, rules::SHIP_START_X + 1600, SHIP_START_Y, 0, -3));
-    model.rocks.push_back(
-        ExactRock(9, rules::SIZE_SMALL, rules::SHIP_START_X - 2000, SHIP_START_Y + 900, 5, 0));
+    model.asteroids.push_back(
+        ExactAsteroid(7, SIZE_MEDIUM, rules::SHIP_START_X + 1600, SHIP_START_Y, 0, -3));
+    model.asteroids.push_back(
+        ExactAsteroid(9, rules::SIZE_SMALL, rules::SHIP_START_X - 2000, SHIP_START_Y + 900, 5, 0));
     model.ownShots.push_back(ShotAt(rules::SHIP_START_X + 1000, SHIP_START_Y, 63, 0));
     Planner planner;
     const PlanChoice choice = planner.decide(model);
@@ -62,25 +62,25 @@ TEST(PilotView, AShotInFlightIsJoinedToTheRockItWillHitWhereAndWhenItHits) {
     EXPECT_FALSE(s.leaving);
     EXPECT_EQ(rules::SHIP_START_X + 1000, s.body.x) << "the shot where the model sees it now";
     EXPECT_EQ(7, s.targetId);
-    // The game's rules, the shot left alone, take rock 7 in that frame, and there.
+    // The game's rules, the shot left alone, take asteroid 7 in that frame, and there.
     const Hit hit = FirstShotHit(
         model, [](int) { return std::uint8_t{0}; }, NOW);
-    ASSERT_EQ(0, hit.rock);
+    ASSERT_EQ(0, hit.asteroid);
     EXPECT_EQ(hit.frame, s.hitFrame);
     EXPECT_EQ(rules::SHIP_START_X + 1000 + 63 * (hit.frame - NOW), s.hitX);
     EXPECT_EQ(SHIP_START_Y, s.hitY);
     ASSERT_TRUE(s.targetSeen);
-    EXPECT_EQ(model.rocks[0].at(NOW).x, s.targetX) << "the target where it is now";
-    EXPECT_EQ(model.rocks[0].at(NOW).y, s.targetY);
+    EXPECT_EQ(model.asteroids[0].at(NOW).x, s.targetX) << "the target where it is now";
+    EXPECT_EQ(model.asteroids[0].at(NOW).y, s.targetY);
     EXPECT_EQ(ShotsInWords(view), "1 in flight, 1 claimed");
-    // The rocks: both exact, where they are.
-    ASSERT_EQ(2u, view.rocks.size());
-    EXPECT_TRUE(view.rocks[0].exact && view.rocks[1].exact);
-    EXPECT_EQ(-3, view.rocks[0].body.vy);
+    // The asteroids: both exact, where they are.
+    ASSERT_EQ(2u, view.asteroids.size());
+    EXPECT_TRUE(view.asteroids[0].exact && view.asteroids[1].exact);
+    EXPECT_EQ(-3, view.asteroids[0].body.vy);
 }
 
 TEST(PilotView, ThePlannedShotLeavesInItsFrameAlongItsDirectionAndHitsItsTarget) {
-    // A rock ahead (fired at at once), one up (a turn to the left first), one down behind (a
+    // An asteroid ahead (fired at at once), one up (a turn to the left first), one down behind (a
     // turn to the right).
     struct Case {
         int dx, dy;
@@ -94,8 +94,8 @@ TEST(PilotView, ThePlannedShotLeavesInItsFrameAlongItsDirectionAndHitsItsTarget)
     };
     for (const Case& c : cases) {
         PilotModel model = ShipAlone(DIRECTION_RIGHT);
-        model.rocks.push_back(
-            ExactRock(3, SIZE_LARGE, rules::SHIP_START_X + c.dx, SHIP_START_Y + c.dy, 0, 0));
+        model.asteroids.push_back(
+            ExactAsteroid(3, SIZE_LARGE, rules::SHIP_START_X + c.dx, SHIP_START_Y + c.dy, 0, 0));
         Planner planner;
         const PlanChoice choice = planner.decide(model);
         const PilotView view = BuildPilotView(model, choice);
@@ -107,7 +107,7 @@ TEST(PilotView, ThePlannedShotLeavesInItsFrameAlongItsDirectionAndHitsItsTarget)
         EXPECT_EQ((DIRECTION_RIGHT + p.turnSign * rules::ROTATION_STEP * p.turnFrames) & 255,
                   p.direction);
         // The turn held from the first frame the keys act in, fire on its last step: the game's
-        // rules take the rock in the planned frame, in the planned place.
+        // rules take the asteroid in the planned frame, in the planned place.
         const int first = NOW + model.delay();
         const int fireFrame = p.fireFrame;
         const std::uint8_t turn = p.turnSign > 0   ? rules::keys::LEFT
@@ -121,22 +121,22 @@ TEST(PilotView, ThePlannedShotLeavesInItsFrameAlongItsDirectionAndHitsItsTarget)
             },
             fireFrame);
         EXPECT_EQ(first + std::max(p.turnFrames - 1, 0), fireFrame) << c.dx << " " << c.dy;
-        ASSERT_EQ(0, hit.rock) << c.dx << " " << c.dy;
+        ASSERT_EQ(0, hit.asteroid) << c.dx << " " << c.dy;
         EXPECT_EQ(hit.frame, p.hitFrame) << c.dx << " " << c.dy;
-        EXPECT_EQ(model.rocks[0].at(NOW).x, p.hitX) << "a rock at rest is hit where it is";
-        EXPECT_EQ(model.rocks[0].at(NOW).y, p.hitY);
-        EXPECT_NE(std::string::npos, PlanInWords(view).find("rock 3")) << PlanInWords(view);
+        EXPECT_EQ(model.asteroids[0].at(NOW).x, p.hitX) << "an asteroid at rest is hit where it is";
+        EXPECT_EQ(model.asteroids[0].at(NOW).y, p.hitY);
+        EXPECT_NE(std::string::npos, PlanInWords(view).find("asteroid 3")) << PlanInWords(view);
     }
 }
 
 TEST(PilotView, TheThreatWithItsFrameAndTheAnswerThePlanGivesIt) {
     // A saucer shot from the right straight at the ship, far off (it dodges) and two frames
-    // off (only the jump saves it); a rock ahead on course for the ship that a shot takes
+    // off (only the jump saves it); an asteroid ahead on course for the ship that a shot takes
     // first; one from behind while every shot slot is taken, further off than the plan dodges.
     struct Case {
         const char* what;
         int shotDistance;  // 0: no saucer shot
-        int rockDx, rockVx;
+        int asteroidDx, asteroidVx;
         int dodgeHorizon;
         ThreatBy by;
         Answer answer;
@@ -145,8 +145,8 @@ TEST(PilotView, TheThreatWithItsFrameAndTheAnswerThePlanGivesIt) {
     const Case cases[] = {
         {"a dodge", 70 * 30, 0, 0, w.dodgeHorizon, ThreatBy::SAUCER_SHOT, Answer::DODGE},
         {"a jump", 70 * 2 + 40, 0, 0, w.dodgeHorizon, ThreatBy::SAUCER_SHOT, Answer::JUMP},
-        {"a shot", 0, 1500, -30, w.dodgeHorizon, ThreatBy::ROCK, Answer::SHOT},
-        {"later", 0, -1500, 30, 10, ThreatBy::ROCK, Answer::LATER},
+        {"a shot", 0, 1500, -30, w.dodgeHorizon, ThreatBy::ASTEROID, Answer::SHOT},
+        {"later", 0, -1500, 30, 10, ThreatBy::ASTEROID, Answer::LATER},
     };
     for (const Case& c : cases) {
         PilotModel model = ShipAlone(c.shotDistance != 0 ? DIRECTION_UP : DIRECTION_RIGHT);
@@ -160,8 +160,8 @@ TEST(PilotView, TheThreatWithItsFrameAndTheAnswerThePlanGivesIt) {
             e.vyLow = e.vyHigh = 0;
             model.saucerShots.push_back(e);
         } else {
-            model.rocks.push_back(ExactRock(4, SIZE_LARGE, rules::SHIP_START_X + c.rockDx,
-                                            SHIP_START_Y, c.rockVx, 0));
+            model.asteroids.push_back(ExactAsteroid(
+                4, SIZE_LARGE, rules::SHIP_START_X + c.asteroidDx, SHIP_START_Y, c.asteroidVx, 0));
         }
         if (c.answer == Answer::LATER) {
             for (int i = 0; i < rules::SHOT_SLOTS; ++i) {
@@ -182,10 +182,10 @@ TEST(PilotView, TheThreatWithItsFrameAndTheAnswerThePlanGivesIt) {
         // The ship coasts at rest: it is hit where it stands.
         EXPECT_EQ(rules::SHIP_START_X, t.x) << c.what;
         EXPECT_EQ(SHIP_START_Y, t.y) << c.what;
-        if (c.by == ThreatBy::ROCK) {
-            EXPECT_EQ(4, t.rockId);
+        if (c.by == ThreatBy::ASTEROID) {
+            EXPECT_EQ(4, t.asteroidId);
             ASSERT_TRUE(t.sourceSeen);
-            EXPECT_EQ(model.rocks[0].at(NOW).x, t.sourceX);
+            EXPECT_EQ(model.asteroids[0].at(NOW).x, t.sourceX);
         }
         switch (c.answer) {
             case Answer::DODGE: {
@@ -212,10 +212,10 @@ TEST(PilotView, TheThreatWithItsFrameAndTheAnswerThePlanGivesIt) {
 }
 
 TEST(PilotView, TheNextWaveWhereItEntersAndAShotThatWaitsForIt) {
-    // One large rock of the next wave, foreseen 30 frames before it enters ahead of the nose,
+    // One large asteroid of the next wave, foreseen 30 frames before it enters ahead of the nose,
     // and nothing else: the view shows it at its entry, and the plan's shot goes for it.
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
-    RockState coming;
+    AsteroidState coming;
     coming.alive = true;
     coming.id = 21;
     coming.size = SIZE_LARGE;
@@ -229,7 +229,7 @@ TEST(PilotView, TheNextWaveWhereItEntersAndAShotThatWaitsForIt) {
     EXPECT_EQ(21, view.wave[0].id);
     EXPECT_EQ(NOW + 30, view.wave[0].entryFrame);
     EXPECT_EQ(rules::SHIP_START_X + 2400, view.wave[0].body.x);
-    EXPECT_TRUE(view.rocks.empty()) << "not on the screen yet";
+    EXPECT_TRUE(view.asteroids.empty()) << "not on the screen yet";
     ASSERT_TRUE(view.plan.any);
     EXPECT_EQ(21, view.plan.targetId);
     EXPECT_GE(view.plan.hitFrame, NOW + 30) << "it cannot be hit before it is drawn";

@@ -309,7 +309,7 @@ TEST(ViewInBrowser, FelspilotsViewOverAReplayWithItsSwitch) {
     const dump::PilotRun run = dump::RunPilot(records, pilot::PlanWeights(), -1, nullptr);
 
     // A frame with a planned shot whose path crosses open field (its middle far from every
-    // object on the screen) and a shot in flight whose claimed rock is on the screen.
+    // object on the screen) and a shot in flight whose claimed asteroid is on the screen.
     dump::Decoder decoder;
     long chosen = -1;
     ScreenPoint middle, target;
@@ -352,11 +352,11 @@ TEST(ViewInBrowser, FelspilotsViewOverAReplayWithItsSwitch) {
             chosen = index;
             middle = m;
             target = onScreen(claim->targetX, claim->targetY);
-            for (const pilot::ViewRock& rock : f.view.rocks) {
-                if (rock.id == claim->targetId) {
-                    targetReach = rock.size == rules::SIZE_LARGE    ? 40
-                                  : rock.size == rules::SIZE_MEDIUM ? 20
-                                                                    : 10;
+            for (const pilot::ViewAsteroid& asteroid : f.view.asteroids) {
+                if (asteroid.id == claim->targetId) {
+                    targetReach = asteroid.size == rules::SIZE_LARGE    ? 40
+                                  : asteroid.size == rules::SIZE_MEDIUM ? 20
+                                                                        : 10;
                 }
             }
             break;
@@ -381,8 +381,8 @@ TEST(ViewInBrowser, FelspilotsViewOverAReplayWithItsSwitch) {
             << "the planned shot's path at (" << middle.x << ", " << middle.y << ") in frame "
             << chosen << ", the view " << (on ? "on" : "off");
         EXPECT_EQ(on, inkAround(image, target.x, target.y, ringHalf, picture::PILOT_CLAIM))
-            << "the claimed rock at (" << target.x << ", " << target.y << ") in frame " << chosen
-            << ", the view " << (on ? "on" : "off");
+            << "the claimed asteroid at (" << target.x << ", " << target.y << ") in frame "
+            << chosen << ", the view " << (on ? "on" : "off");
         if (!on) {
             EXPECT_LT(lightAround(image, middle.x, middle.y, 3).white, LIT)
                 << "dark where the path was";

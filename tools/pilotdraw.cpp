@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pilotpredict.h"
+#include "pilotworld.h"
 #include "rules/constants.h"
 
 namespace picture {
@@ -12,7 +12,7 @@ namespace {
 
 const float UNIT = 8.0f;  // internal units a screen unit
 const float VELOCITY_FRAMES = 16.0f;
-const float RING_GAP = 4.0f;    // a rock's ring beyond its radius
+const float RING_GAP = 4.0f;    // an asteroid's ring beyond its radius
 const float CLAIM_GAP = 10.0f;  // a claimed target's ring beyond that
 const float PLAN_GAP = 16.0f;
 const float SHOT_RING = 5.0f;
@@ -57,7 +57,7 @@ void cross(const Point& p, float half, PilotInk ink, std::vector<Stroke>& stroke
 
 // The size of a target on the screen, for the ring around it.
 float targetRadius(const pilot::PilotView& v, int targetId) {
-    for (const pilot::ViewRock& r : v.rocks) {
+    for (const pilot::ViewAsteroid& r : v.asteroids) {
         if (r.id == targetId) {
             return radiusOf(r.size);
         }
@@ -65,15 +65,15 @@ float targetRadius(const pilot::PilotView& v, int targetId) {
     return radiusOf(rules::SIZE_MEDIUM);  // the saucer, about
 }
 
-void drawRocks(const pilot::PilotView& v, std::vector<Stroke>& strokes) {
-    for (const pilot::ViewRock& r : v.rocks) {
+void drawAsteroids(const pilot::PilotView& v, std::vector<Stroke>& strokes) {
+    for (const pilot::ViewAsteroid& r : v.asteroids) {
         const Point p = screen(r.body.x, r.body.y);
         const PilotInk ink = r.exact ? PILOT_EXACT : PILOT_MEASURING;
         addPilotCircle(p.x, p.y, radiusOf(r.size) + RING_GAP, ink, !r.exact, strokes);
         addPilotLine(p.x, p.y, p.x + static_cast<float>(r.body.vx) * VELOCITY_FRAMES / UNIT,
                      p.y + static_cast<float>(r.body.vy) * VELOCITY_FRAMES / UNIT, ink, strokes);
     }
-    for (const pilot::ViewWaveRock& w : v.wave) {
+    for (const pilot::ViewWaveAsteroid& w : v.wave) {
         const Point p = screen(w.body.x, w.body.y);
         const float radius = radiusOf(w.size);
         addPilotOutline(p.x, p.y, radius, PILOT_WAVE, strokes);
@@ -128,7 +128,7 @@ void drawThreat(const pilot::PilotView& v, std::vector<Stroke>& strokes) {
     if (t.sourceSeen) {
         join(t.sourceX, t.sourceY, t.x, t.y, PILOT_THREAT, strokes);
         const Point s = screen(t.sourceX, t.sourceY);
-        const int id = t.by == pilot::ThreatBy::ROCK ? t.rockId : pilot::TARGET_SAUCER;
+        const int id = t.by == pilot::ThreatBy::ASTEROID ? t.asteroidId : pilot::TARGET_SAUCER;
         addPilotCircle(s.x, s.y, targetRadius(v, id) + CLAIM_GAP, PILOT_THREAT, true, strokes);
     }
 }
@@ -149,7 +149,7 @@ void addPilotView(const pilot::PilotView& view, std::vector<Stroke>& strokes) {
     if (view.frame < 0) {
         return;
     }
-    drawRocks(view, strokes);
+    drawAsteroids(view, strokes);
     drawShots(view, strokes);
     drawGoal(view, strokes);
     drawPlan(view, strokes);

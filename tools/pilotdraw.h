@@ -1,4 +1,4 @@
-// The pilot's view drawn over a frame, in the inks of its own: the rocks it knows exactly and
+// The pilot's view drawn over a frame, in the inks of its own: the asteroids it knows exactly and
 // those still being measured, the next wave where it will enter with the frames to go, its
 // shots in flight joined to the targets they have claimed, the shot it plans, the threat, and
 // where the ship makes its way to.

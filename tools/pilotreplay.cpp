@@ -228,10 +228,10 @@ Figures PilotFigures(const PilotFrame& f) {
     }
     const pilot::PilotView& v = f.view;
     long exact = 0;
-    for (const pilot::ViewRock& r : v.rocks) {
+    for (const pilot::ViewAsteroid& r : v.asteroids) {
         exact += r.exact ? 1 : 0;
     }
-    const long rocks = static_cast<long>(v.rocks.size());
+    const long asteroids = static_cast<long>(v.asteroids.size());
     std::string wave = "not foreseen";
     if (!v.wave.empty()) {
         wave = std::to_string(v.wave.size()) + " asteroids in " +
@@ -243,8 +243,8 @@ Figures PilotFigures(const PilotFrame& f) {
     }
     return {{"lock", pilot::LockInWords(v)},
             {"calls counted", std::to_string(v.callsCounted)},
-            {"rocks", std::to_string(exact) + " exact, " + std::to_string(rocks - exact) +
-                          " being measured"},
+            {"asteroids", std::to_string(exact) + " exact, " + std::to_string(asteroids - exact) +
+                              " being measured"},
             {"next wave", wave},
             {"shots", pilot::ShotsInWords(v)},
             {"plan", pilot::PlanInWords(v)},

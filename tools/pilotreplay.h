@@ -52,7 +52,7 @@ PilotRun RunPilot(const std::vector<host::Record>& records, const pilot::PlanWei
 std::string KeysInWords(int keys);
 
 // The pilot's view of a frame in words, as [name, value] pairs: the lock, the calls counted,
-// the rocks, the next wave, the shots, the plan, the threat and the keys.
+// the asteroids, the next wave, the shots, the plan, the threat and the keys.
 using Figures = std::vector<std::pair<std::string, std::string>>;
 Figures PilotFigures(const PilotFrame& frame);
 

@@ -25,8 +25,8 @@ const int MAX_BRIGHTNESS = 15;
 // The inks of the pilot's view, one for each kind of mark it draws over the field.
 enum PilotInk : std::uint8_t {
     PILOT_NONE = 0,   // not the pilot's: the display's or the decoder's
-    PILOT_EXACT,      // rocks whose motion it knows exactly
-    PILOT_MEASURING,  // rocks still being measured
+    PILOT_EXACT,      // asteroids whose motion it knows exactly
+    PILOT_MEASURING,  // asteroids still being measured
     PILOT_CLAIM,      // shots in flight and the targets they have claimed
     PILOT_PLAN,       // the shot it plans next
     PILOT_WAVE,       // the next wave's asteroids where they will enter

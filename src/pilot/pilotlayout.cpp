@@ -24,15 +24,15 @@ void MarkCells(std::uint64_t* cells, int low, int high, int period, std::uint64_
     }
 }
 
-// The reach of every rock and the cells it covers in the frames from `layout.marked` to
+// The reach of every asteroid and the cells it covers in the frames from `layout.marked` to
 // `end`: rules::Hits(.., t) needs both distances at most 2 t + 1.
 void MarkReach(Layout& layout, int end) {
     for (int i = layout.marked; i < end; ++i) {
         Layout::Frame& frame = layout.frames[i];
-        std::fill(frame.columnRocks, frame.columnRocks + CELL_COLUMNS, 0);
-        std::fill(frame.rowRocks, frame.rowRocks + CELL_ROWS, 0);
+        std::fill(frame.columnAsteroids, frame.columnAsteroids + CELL_COLUMNS, 0);
+        std::fill(frame.rowAsteroids, frame.rowAsteroids + CELL_ROWS, 0);
         for (int r = 0; r < layout.count; ++r) {
-            // A rock still to come covers nothing before it is drawn.
+            // An asteroid still to come covers nothing before it is drawn.
             const int reach = layout.value[r] - layout.margin[r] -
                               ((layout.spread[r] * (i + 1)) >> layout.spreadShift);
             const bool inTheWay = layout.blocks[r] && layout.base + i < layout.claimFrame[r];
@@ -43,8 +43,10 @@ void MarkReach(Layout& layout, int end) {
             frame.reach[r] = reach;
             const std::uint64_t bit = std::uint64_t{1} << r;
             const int half = 2 * reach + 1;
-            MarkCells(frame.columnRocks, frame.x[r] - half, frame.x[r] + half, rules::FIELD_X, bit);
-            MarkCells(frame.rowRocks, frame.y[r] - half, frame.y[r] + half, rules::FIELD_Y, bit);
+            MarkCells(frame.columnAsteroids, frame.x[r] - half, frame.x[r] + half, rules::FIELD_X,
+                      bit);
+            MarkCells(frame.rowAsteroids, frame.y[r] - half, frame.y[r] + half, rules::FIELD_Y,
+                      bit);
         }
     }
     layout.marked = std::max(layout.marked, end);
@@ -52,20 +54,20 @@ void MarkReach(Layout& layout, int end) {
 
 }  // namespace
 
-void LayRocks(Layout& layout, const World& world, std::uint64_t claimed, int base,
-              int spreadShift) {
+void LayAsteroids(Layout& layout, const World& world, std::uint64_t claimed, int base,
+                  int spreadShift) {
     layout.base = base;
-    layout.count = world.rockCount;
+    layout.count = world.asteroidCount;
     layout.spreadShift = spreadShift;
-    for (int r = 0; r < world.rockCount; ++r) {
-        const RockState& rock = world.rocks[r];
-        layout.value[r] = rules::AsteroidHitValue(rock.size);
-        layout.spread[r] = rock.spread;
-        layout.born[r] = std::max(0, rock.bornFrame - layout.base);
-        layout.margin[r] = rock.margin;
-        layout.usable[r] = rock.alive && ((claimed >> r) & 1) == 0;
-        layout.blocks[r] = rock.alive && !layout.usable[r];
-        Body b = rock.body;
+    for (int r = 0; r < world.asteroidCount; ++r) {
+        const AsteroidState& asteroid = world.asteroids[r];
+        layout.value[r] = rules::AsteroidHitValue(asteroid.size);
+        layout.spread[r] = asteroid.spread;
+        layout.born[r] = std::max(0, asteroid.bornFrame - layout.base);
+        layout.margin[r] = asteroid.margin;
+        layout.usable[r] = asteroid.alive && ((claimed >> r) & 1) == 0;
+        layout.blocks[r] = asteroid.alive && !layout.usable[r];
+        Body b = asteroid.body;
         for (int i = 0; i < HORIZON; ++i) {
             layout.frames[i].x[r] = b.x;
             layout.frames[i].y[r] = b.y;
@@ -189,16 +191,16 @@ ShotResult Evaluate(Layout& layout, const ShipState& ship, int direction, int fi
                 result.hitFrame = fireFrame + t;
                 return result;
             }
-            // A rock not known exactly counts as hit where the middle of the courses it may
+            // An asteroid not known exactly counts as hit where the middle of the courses it may
             // have meets the shot: its reach shrinks with the spread of its position.
-            std::uint64_t near =
-                frame->columnRocks[x >> CELL_SHIFT] & frame->rowRocks[y >> CELL_SHIFT] & keep;
+            std::uint64_t near = frame->columnAsteroids[x >> CELL_SHIFT] &
+                                 frame->rowAsteroids[y >> CELL_SHIFT] & keep;
             while (near != 0) {
                 const int r = rules::LowestSetBit(near);
                 near &= near - 1;
                 if (rules::Hits(x, y, frame->x[r], frame->y[r], frame->reach[r])) {
                     if (!layout.usable[r]) {
-                        return result;  // lost on a rock already taken
+                        return result;  // lost on an asteroid already taken
                     }
                     result.target = r;
                     result.hitFrame = fireFrame + t;

@@ -80,7 +80,7 @@ bool GeneratorLock::velocityOf(int id, int& vx, int& vy) const {
     if (!locked_) {
         return false;
     }
-    for (const KnownRock& r : guesses_.front().rocks) {
+    for (const KnownAsteroid& r : guesses_.front().asteroids) {
         if (r.id == id) {
             vx = r.vx;
             vy = r.vy;
@@ -185,7 +185,7 @@ bool GeneratorLock::fragmentsAhead(int passes, const int* calls, int before, int
 // coordinate after its first move (the low byte is the slot's, unknown here).
 bool GeneratorLock::buildWave(Guess& h, const LockFrame& f) const {
     const int moved = f.passes;
-    for (const BornRock& b : f.born) {
+    for (const BornAsteroid& b : f.born) {
         const WaveAsteroidDraw r = NextWaveAsteroid(h.g);
         if (b.size != SIZE_LARGE || b.shape != r.shape) {
             return false;
@@ -199,7 +199,7 @@ bool GeneratorLock::buildWave(Guess& h, const LockFrame& f) const {
                    !InHighBand(b.sx, r.high, r.vx * moved, SCREEN_X)) {
             return false;
         }
-        h.rocks.push_back(KnownRock{b.id, r.vx, r.vy});
+        h.asteroids.push_back(KnownAsteroid{b.id, r.vx, r.vy});
     }
     return true;
 }
@@ -211,16 +211,16 @@ bool GeneratorLock::buildWave(Guess& h, const LockFrame& f) const {
 void GeneratorLock::fragments(const Guess& start, const LockFrame& f,
                               std::vector<Guess>& out) const {
     struct Step {
-        const BornRock* seen = nullptr;  // null: a fragment never drawn
-        const BornRock* sibling = nullptr;
+        const BornAsteroid* seen = nullptr;  // null: a fragment never drawn
+        const BornAsteroid* sibling = nullptr;
     };
-    std::vector<const BornRock*> lone;  // the only fragment drawn of its parent
-    for (const BornRock& b : f.born) {
+    std::vector<const BornAsteroid*> lone;  // the only fragment drawn of its parent
+    for (const BornAsteroid& b : f.born) {
         if (b.parent == 0) {
             continue;
         }
         int siblings = 0;
-        for (const BornRock& c : f.born) {
+        for (const BornAsteroid& c : f.born) {
             siblings += c.parent == b.parent ? 1 : 0;
         }
         if (siblings == 1) {
@@ -233,7 +233,7 @@ void GeneratorLock::fragments(const Guess& start, const LockFrame& f,
         // Two bits a lone fragment: bit 0 a sibling never drawn, bit 1 that it came first.
         std::vector<Step> steps;
         bool valid = true;
-        for (const BornRock& b : f.born) {
+        for (const BornAsteroid& b : f.born) {
             const auto it = std::find(lone.begin(), lone.end(), &b);
             const int bits =
                 it == lone.end() ? 0 : (way >> (2 * static_cast<int>(it - lone.begin()))) & 3;
@@ -255,7 +255,7 @@ void GeneratorLock::fragments(const Guess& start, const LockFrame& f,
         int hiddenVx = 0, hiddenVy = 0, hiddenSize = 0;
         bool hiddenKnown = false;
         for (const Step& st : steps) {
-            const BornRock& b = st.seen != nullptr ? *st.seen : *st.sibling;
+            const BornAsteroid& b = st.seen != nullptr ? *st.seen : *st.sibling;
             int pvx = b.parentVx, pvy = b.parentVy;
             bool known = b.parentKnown;
             if (st.seen != nullptr && b.parent == 0) {
@@ -268,7 +268,7 @@ void GeneratorLock::fragments(const Guess& start, const LockFrame& f,
                 pvy = hiddenVy;
                 known = hiddenKnown;
             }
-            for (const KnownRock& r : h.rocks) {
+            for (const KnownAsteroid& r : h.asteroids) {
                 if (b.parent != 0 && r.id == b.parent) {
                     pvx = r.vx;
                     pvy = r.vy;
@@ -289,7 +289,7 @@ void GeneratorLock::fragments(const Guess& start, const LockFrame& f,
                 break;
             }
             if (known) {
-                h.rocks.push_back(KnownRock{b.id, d.vx, d.vy});
+                h.asteroids.push_back(KnownAsteroid{b.id, d.vx, d.vy});
             }
         }
         if (ok) {
@@ -324,7 +324,7 @@ bool GeneratorLock::identify(const LockFrame& f) {
 bool GeneratorLock::identifyFromSplits(const LockFrame& f) {
     guesses_.clear();
     int known = 0;
-    for (const BornRock& b : f.born) {
+    for (const BornAsteroid& b : f.born) {
         known += b.parentKnown ? 1 : 0;
     }
     // A saucer in view was not seen entering: its calls could not be counted.
@@ -334,9 +334,9 @@ bool GeneratorLock::identifyFromSplits(const LockFrame& f) {
     // Every parent shows both its fragments: their shapes rule out most states before the
     // pass is worked through.
     bool whole = true;
-    for (const BornRock& b : f.born) {
+    for (const BornAsteroid& b : f.born) {
         int siblings = 0;
-        for (const BornRock& c : f.born) {
+        for (const BornAsteroid& c : f.born) {
             siblings += c.parent == b.parent ? 1 : 0;
         }
         whole = whole && b.parent != 0 && siblings == 2;
@@ -361,7 +361,7 @@ bool GeneratorLock::identifyFromSplits(const LockFrame& f) {
         made.clear();
         fragments(h, f, made);
         for (Guess& m : made) {
-            if (m.rocks.empty()) {
+            if (m.asteroids.empty()) {
                 continue;
             }
             guesses_.push_back(m);
@@ -586,8 +586,8 @@ void GeneratorLock::update(const LockFrame& f, const VelocityCheck& allows) {
         Guess& h = next[i];
         bool ok = true;
         std::size_t alive = 0;
-        for (std::size_t j = 0; j < h.rocks.size() && ok; ++j) {
-            KnownRock r = h.rocks[j];
+        for (std::size_t j = 0; j < h.asteroids.size() && ok; ++j) {
+            KnownAsteroid r = h.asteroids[j];
             const Fit fit = allows(r.id, r.vx, r.vy);
             ok = fit != Fit::CONTRADICTS;
             if (fit == Fit::PINNED && !r.confirmed) {
@@ -595,14 +595,14 @@ void GeneratorLock::update(const LockFrame& f, const VelocityCheck& allows) {
                 ++h.confirmed;
             }
             if (fit == Fit::AGREES || fit == Fit::PINNED) {
-                h.rocks[alive++] = r;
+                h.asteroids[alive++] = r;
             }
         }
         if (!ok) {
             why = "Geschwindigkeit anders als erwartet";
             continue;
         }
-        h.rocks.resize(alive);
+        h.asteroids.resize(alive);
         if (kept != i) {
             next[kept] = std::move(h);
         }

@@ -16,9 +16,9 @@
 
 namespace pilot {
 
-// A rock drawn for the first time in this frame, in the order of the display list (the
+// An asteroid drawn for the first time in this frame, in the order of the display list (the
 // game's slot order, which is the order the fragments of a pass were made in).
-struct BornRock {
+struct BornAsteroid {
     int id = 0;                // the model's track
     int size = 0;              // SIZE_LARGE, SIZE_MEDIUM or SIZE_SMALL
     int shape = 0;             // 0..3
@@ -33,7 +33,7 @@ struct LockFrame {
     int frame = 0;
     int passes = 1;     // game passes since the frame before (more when datagrams were lost)
     bool wave = false;  // `born` is a new wave
-    std::vector<BornRock> born;
+    std::vector<BornAsteroid> born;
     bool hyperspace = false;      // the ship jumped in this pass
     bool shipAlive = false;       // the ship was drawn in this frame and in the one before
     bool saucerEntered = false;   // drawn for the first time in this frame
@@ -82,7 +82,7 @@ public:
     // Calls counted since the lock was found.
     long callsCounted() const;
     int drops() const { return drops_; }
-    // A rock whose velocity the lock knows from the calls that made it.
+    // An asteroid whose velocity the lock knows from the calls that made it.
     bool velocityOf(int id, int& vx, int& vy) const;
     // The saucer's shot of the pass last taken in: the random value it drew (a large saucer's
     // direction byte) and the saucer's vertical speed; false without one or without the lock.
@@ -116,7 +116,7 @@ public:
     bool dropPending = false;
 
 private:
-    struct KnownRock {
+    struct KnownAsteroid {
         int id = 0;
         int vx = 0, vy = 0;
         bool confirmed = false;
@@ -130,7 +130,7 @@ private:
         bool saucer = false;   // an intact saucer takes its steps
         int confirmed = 0;     // velocities it foretold that the screen then pinned down
         int shotValue = -1;    // the value a saucer's shot drew in this pass, -1 none
-        std::vector<KnownRock> rocks;
+        std::vector<KnownAsteroid> asteroids;
     };
 
     bool identify(const LockFrame& f);

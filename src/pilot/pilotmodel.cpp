@@ -263,7 +263,7 @@ int AxisFit::velocity() const {
     return static_cast<int>(s >= 0 ? (s + count_ / 2) / count_ : -((-s + count_ / 2) / count_));
 }
 
-Body RockTrack::at(int frame) const {
+Body AsteroidTrack::at(int frame) const {
     Body b;
     b.x = x.position(frame);
     b.y = y.position(frame);
@@ -333,7 +333,7 @@ void PilotModel::reset() {
     ship = ShipState();
     ship.direction = keepShip.direction;
     saucerPresent = false;
-    rocks.clear();
+    asteroids.clear();
     ownShots.clear();
     saucerShots.clear();
     std::fill(shotLifeByPhase, shotLifeByPhase + SHOT_LIFE_PHASES, 0);
@@ -349,11 +349,11 @@ void PilotModel::reset() {
     saucerFreeFrame_ = -1;
     born_.clear();
     vanished_.clear();
-    previousRockCount_ = 0;
+    previousAsteroidCount_ = 0;
     previousExplosions_ = -1;
     lastExplosionFrame_ = -1;
     explosionEnds_.clear();
-    rocksGoneFrame = -1;
+    asteroidsGoneFrame = -1;
     wavesSeen = 0;
     comingWave.clear();
     saucerGoneFrame_ = -1;
@@ -395,13 +395,13 @@ void PilotModel::update(const GameStatus& status) {
     updateDirection(status);
     updateShip(status);
     addFiredShots();
-    previousRockCount_ = static_cast<int>(rocks.size());
+    previousAsteroidCount_ = static_cast<int>(asteroids.size());
     countBefore_ = asteroidCount();
     waveThisFrame_ = hyperspaceThisFrame_ = false;
     saucerBefore_ = saucerPresent;
     saucerSyBefore_ = saucerPresent ? saucerY.position(previousFrame_) >> UNIT_SHIFT : 0;
     saucerShotsBefore_ = static_cast<int>(saucerShots.size());
-    updateRocks(status);
+    updateAsteroids(status);
     updateShots(status);
     updateSaucer(status);
     updateLock(status);
@@ -413,10 +413,10 @@ void PilotModel::update(const GameStatus& status) {
                                         [this](int end) { return end < frame; }),
                          explosionEnds_.end());
     explosionEnds_.insert(explosionEnds_.end(), vanished_.size(), frame + EXPLOSION_FRAMES - 1);
-    if (!rocks.empty() || frame <= lastExplosionFrame_) {
-        rocksGoneFrame = -1;
-    } else if (rocksGoneFrame < 0) {
-        rocksGoneFrame = lastExplosionFrame_ >= 0 ? lastExplosionFrame_ + 1 : frame;
+    if (!asteroids.empty() || frame <= lastExplosionFrame_) {
+        asteroidsGoneFrame = -1;
+    } else if (asteroidsGoneFrame < 0) {
+        asteroidsGoneFrame = lastExplosionFrame_ >= 0 ? lastExplosionFrame_ + 1 : frame;
     }
     if (saucerPresent) {
         saucerGoneFrame_ = frame;
@@ -591,15 +591,15 @@ void PilotModel::addFiredShots() {
     }
 }
 
-void PilotModel::updateRocks(const GameStatus& status) {
+void PilotModel::updateAsteroids(const GameStatus& status) {
     struct Sighting {
         int x, y, size, shape;
         bool taken;
     };
-    Sighting seen[MAX_ROCKS * 3];
+    Sighting seen[MAX_ASTEROIDS * 3];
     int n = 0;
     const int total =
-        static_cast<int>(std::min<std::uint32_t>(status.asteroidCount, MAX_ROCKS * 3));
+        static_cast<int>(std::min<std::uint32_t>(status.asteroidCount, MAX_ASTEROIDS * 3));
     for (int i = 0; i < total; ++i) {
         const Asteroid& a = status.asteroids[i];
         seen[n++] = Sighting{static_cast<int>(a.sighting.x),
@@ -610,16 +610,16 @@ void PilotModel::updateRocks(const GameStatus& status) {
         int distance, track, sighting;
     };
     std::vector<Pair> pairs;
-    pairs.reserve(rocks.size() * 4);
+    pairs.reserve(asteroids.size() * 4);
     const int dt = frame - previousFrame_;
-    for (int t = 0; t < static_cast<int>(rocks.size()); ++t) {
-        const RockTrack& r = rocks[static_cast<std::size_t>(t)];
+    for (int t = 0; t < static_cast<int>(asteroids.size()); ++t) {
+        const AsteroidTrack& r = asteroids[static_cast<std::size_t>(t)];
         const int px = r.x.position(frame) >> UNIT_SHIFT;
         const int py = r.y.position(frame) >> UNIT_SHIFT;
         const int tolX = r.x.exact() ? EXACT_TOLERANCE : 2 + (r.x.spread() * dt + 15) / 16;
         const int tolY = r.y.exact() ? EXACT_TOLERANCE : 2 + (r.y.spread() * dt + 15) / 16;
         for (int s = 0; s < n; ++s) {
-            // A rock keeps its size and its picture.
+            // An asteroid keeps its size and its picture.
             if (seen[s].size != r.size || seen[s].shape != r.shape) {
                 continue;
             }
@@ -627,7 +627,7 @@ void PilotModel::updateRocks(const GameStatus& status) {
             const int ey = ScreenDelta(seen[s].y, py, SCREEN_Y);
             if (ex <= tolX && ey <= tolY) {
                 // A sighting the track's motion cannot reach goes to it only when no other
-                // track takes it: close rocks of one size and picture cross each other.
+                // track takes it: close asteroids of one size and picture cross each other.
                 const bool reachable =
                     r.x.accepts(seen[s].x, frame) && r.y.accepts(seen[s].y, frame);
                 pairs.push_back(Pair{ex + ey + (reachable ? 0 : UNREACHABLE_COST), t, s});
@@ -636,16 +636,16 @@ void PilotModel::updateRocks(const GameStatus& status) {
     }
     std::sort(pairs.begin(), pairs.end(),
               [](const Pair& a, const Pair& b) { return a.distance < b.distance; });
-    std::vector<char> trackTaken(rocks.size(), 0);
+    std::vector<char> trackTaken(asteroids.size(), 0);
     std::vector<Pair> chosen;
-    chosen.reserve(rocks.size());
+    chosen.reserve(asteroids.size());
     auto take = [&](const Pair& p) {
         trackTaken[static_cast<std::size_t>(p.track)] = 1;
         seen[p.sighting].taken = true;
         chosen.push_back(p);
     };
     auto reaches = [&](int track, int sighting) {
-        const RockTrack& r = rocks[static_cast<std::size_t>(track)];
+        const AsteroidTrack& r = asteroids[static_cast<std::size_t>(track)];
         return r.x.accepts(seen[sighting].x, frame) && r.y.accepts(seen[sighting].y, frame);
     };
     // First the sightings each track's motion can reach, nearest first.
@@ -655,7 +655,7 @@ void PilotModel::updateRocks(const GameStatus& status) {
             take(p);
         }
     }
-    // Close rocks of one size and picture cross each other: a track left over takes the
+    // Close asteroids of one size and picture cross each other: a track left over takes the
     // sighting of a neighbour that can reach another one still free.
     for (const Pair& p : pairs) {
         if (p.distance >= UNREACHABLE_COST || trackTaken[static_cast<std::size_t>(p.track)] != 0) {
@@ -683,8 +683,8 @@ void PilotModel::updateRocks(const GameStatus& status) {
     // display list, which is the order of their slots.
     for (Pair& p : chosen) {
         for (Pair& q : chosen) {
-            const RockTrack& a = rocks[static_cast<std::size_t>(p.track)];
-            const RockTrack& b = rocks[static_cast<std::size_t>(q.track)];
+            const AsteroidTrack& a = asteroids[static_cast<std::size_t>(p.track)];
+            const AsteroidTrack& b = asteroids[static_cast<std::size_t>(q.track)];
             if (a.order < b.order && p.sighting > q.sighting &&
                 ScreenDelta(seen[p.sighting].x, seen[q.sighting].x, SCREEN_X) <= CROSSING_REACH &&
                 ScreenDelta(seen[p.sighting].y, seen[q.sighting].y, SCREEN_Y) <= CROSSING_REACH &&
@@ -699,10 +699,10 @@ void PilotModel::updateRocks(const GameStatus& status) {
             take(p);
         }
     }
-    std::vector<RockTrack> kept;
-    kept.reserve(rocks.size() + 8);
+    std::vector<AsteroidTrack> kept;
+    kept.reserve(asteroids.size() + 8);
     for (const Pair& p : chosen) {
-        RockTrack r = rocks[static_cast<std::size_t>(p.track)];
+        AsteroidTrack r = asteroids[static_cast<std::size_t>(p.track)];
         const Sighting& s = seen[p.sighting];
         r.order = p.sighting;
         if (!r.x.observe(s.x, frame)) {
@@ -716,9 +716,9 @@ void PilotModel::updateRocks(const GameStatus& status) {
         kept.push_back(r);
     }
     vanished_.clear();
-    for (std::size_t t = 0; t < rocks.size(); ++t) {
+    for (std::size_t t = 0; t < asteroids.size(); ++t) {
         if (trackTaken[t] == 0) {
-            vanished_.push_back(rocks[t]);
+            vanished_.push_back(asteroids[t]);
         }
     }
     born_.clear();
@@ -726,8 +726,8 @@ void PilotModel::updateRocks(const GameStatus& status) {
         if (seen[s].taken) {
             continue;
         }
-        RockTrack r;
-        r.id = nextRockId_++;
+        AsteroidTrack r;
+        r.id = nextAsteroidId_++;
         r.size = seen[s].size;
         r.shape = seen[s].shape;
         r.firstFrame = frame;
@@ -737,7 +737,7 @@ void PilotModel::updateRocks(const GameStatus& status) {
         r.y.start(seen[s].y, frame, rules::FIELD_Y);
         kept.push_back(r);
     }
-    rocks.swap(kept);
+    asteroids.swap(kept);
 }
 
 void PilotModel::updateShots(const GameStatus& status) {
@@ -896,12 +896,12 @@ void PilotModel::updateLock(const GameStatus& status) {
     LockFrame f;
     f.frame = frame;
     f.passes = frame - previousFrame_;
-    f.wave = previousRockCount_ == 0 && previousExplosions_ == 0 && !born_.empty();
+    f.wave = previousAsteroidCount_ == 0 && previousExplosions_ == 0 && !born_.empty();
     if (f.wave) {
         ++wavesSeen;
-        // The rocks that were foreseen keep the tracks the plan has aimed at.
+        // The asteroids that were foreseen keep the tracks the plan has aimed at.
         for (std::size_t i = 0; i < born_.size() && i < waveIds_.size(); ++i) {
-            for (RockTrack& r : rocks) {
+            for (AsteroidTrack& r : asteroids) {
                 if (r.id == born_[i]) {
                     r.id = waveIds_[i];
                 }
@@ -911,20 +911,20 @@ void PilotModel::updateLock(const GameStatus& status) {
     }
     waveIds_.clear();
     for (const int id : born_) {
-        const auto it = std::find_if(rocks.begin(), rocks.end(),
-                                     [id](const RockTrack& r) { return r.id == id; });
-        BornRock b;
+        const auto it = std::find_if(asteroids.begin(), asteroids.end(),
+                                     [id](const AsteroidTrack& r) { return r.id == id; });
+        BornAsteroid b;
         b.id = id;
         b.size = it->size;
         b.shape = it->shape;
         b.sx = it->x.position(frame) >> UNIT_SHIFT;
         b.sy = it->y.position(frame) >> UNIT_SHIFT;
         if (!f.wave) {
-            // The parent: the nearest rock one size up that was not seen again.
+            // The parent: the nearest asteroid one size up that was not seen again.
             int best = -1;
             int bestDistance = PARENT_REACH + 1;
             for (std::size_t v = 0; v < vanished_.size(); ++v) {
-                const RockTrack& p = vanished_[v];
+                const AsteroidTrack& p = vanished_[v];
                 if (p.size != 2 * b.size) {
                     continue;
                 }
@@ -937,7 +937,7 @@ void PilotModel::updateLock(const GameStatus& status) {
                 }
             }
             if (best >= 0) {
-                const RockTrack& p = vanished_[static_cast<std::size_t>(best)];
+                const AsteroidTrack& p = vanished_[static_cast<std::size_t>(best)];
                 b.parent = p.id;
                 b.parentKnown =
                     p.x.spread() == 0 && p.y.spread() == 0 && p.x.count() > 0 && p.y.count() > 0;
@@ -969,7 +969,7 @@ void PilotModel::updateLock(const GameStatus& status) {
     f.saucerShotsBefore = saucerShotsBefore_;
     f.score = static_cast<int>(status.score % SCORE_WRAP);
     lock.update(f, [this](int id, int vx, int vy) {
-        for (const RockTrack& r : rocks) {
+        for (const AsteroidTrack& r : asteroids) {
             if (r.id != id) {
                 continue;
             }
@@ -1019,7 +1019,7 @@ void PilotModel::updateLock(const GameStatus& status) {
             e.exact = true;
         }
     }
-    for (RockTrack& r : rocks) {
+    for (AsteroidTrack& r : asteroids) {
         int vx = 0, vy = 0;
         if (!r.velocityFromLock && lock.velocityOf(r.id, vx, vy) && r.x.restrictTo(vx) &&
             r.y.restrictTo(vy)) {
@@ -1065,33 +1065,33 @@ void PilotModel::updateSaucerClock() {
 }
 
 int PilotModel::asteroidCount() const {
-    return static_cast<int>(rocks.size() + explosionEnds_.size());
+    return static_cast<int>(asteroids.size() + explosionEnds_.size());
 }
 
 void PilotModel::predictWave() {
     comingWave.clear();
     // A saucer on the screen, or its explosion, holds the wave back for as long as it stays.
-    if (!useLock || !lock.locked() || rocksGoneFrame < 0 || saucerPresent ||
+    if (!useLock || !lock.locked() || asteroidsGoneFrame < 0 || saucerPresent ||
         (saucerGoneFrame_ >= 0 && frame - saucerGoneFrame_ <= EXPLOSION_FRAMES)) {
         waveIds_.clear();
         return;
     }
     // Built at the end of the pass before it is first drawn, after that pass's idle call;
     // until then every pass makes its idle call alone.
-    const int drawn = std::max(rocksGoneFrame + WAVE_DELAY, frame + 1);
+    const int drawn = std::max(asteroidsGoneFrame + WAVE_DELAY, frame + 1);
     Generator g = lock.generator();
     g.skip(drawn - frame);
     const int n = WaveSize(wavesSeen + 1);
     if (static_cast<int>(waveIds_.size()) != n) {
         waveIds_.clear();
         for (int i = 0; i < n; ++i) {
-            waveIds_.push_back(nextRockId_++);
+            waveIds_.push_back(nextAsteroidId_++);
         }
     }
     const int half = 1 << (rules::BYTE_SHIFT - 1);  // the slot's low byte is not known
     for (int i = 0; i < n; ++i) {
         const WaveAsteroidDraw w = NextWaveAsteroid(g);
-        RockState r;
+        AsteroidState r;
         r.alive = true;
         r.size = SIZE_LARGE;
         r.id = waveIds_[static_cast<std::size_t>(i)];
@@ -1144,26 +1144,26 @@ World PilotModel::world() const {
         w.saucer.body = Body{saucerX.position(frame), saucerY.position(frame), saucerX.velocity(),
                              saucerY.velocity()};
     }
-    for (const RockTrack& r : rocks) {
-        if (w.rockCount >= MAX_ROCKS) {
+    for (const AsteroidTrack& r : asteroids) {
+        if (w.asteroidCount >= MAX_ASTEROIDS) {
             break;
         }
-        RockState& rock = w.rocks[w.rockCount++];
-        rock.alive = true;
-        rock.size = r.size;
-        rock.id = r.id;
-        rock.body = r.at(frame);
-        rock.spread = std::max(r.x.spread(), r.y.spread());
-        rock.offsetX = (r.x.offsetSpread() + 1) / 2;
-        rock.offsetY = (r.y.offsetSpread() + 1) / 2;
+        AsteroidState& asteroid = w.asteroids[w.asteroidCount++];
+        asteroid.alive = true;
+        asteroid.size = r.size;
+        asteroid.id = r.id;
+        asteroid.body = r.at(frame);
+        asteroid.spread = std::max(r.x.spread(), r.y.spread());
+        asteroid.offsetX = (r.x.offsetSpread() + 1) / 2;
+        asteroid.offsetY = (r.y.offsetSpread() + 1) / 2;
     }
-    for (const RockState& c : comingWave) {
-        if (w.rockCount >= MAX_ROCKS) {
+    for (const AsteroidState& c : comingWave) {
+        if (w.asteroidCount >= MAX_ASTEROIDS) {
             break;
         }
-        RockState& rock = w.rocks[w.rockCount++];
-        rock = c;
-        rock.body = Advance(c.body, frame - c.bornFrame);
+        AsteroidState& asteroid = w.asteroids[w.asteroidCount++];
+        asteroid = c;
+        asteroid.body = Advance(c.body, frame - c.bornFrame);
     }
     return w;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pilotlock.h"
-#include "pilotpredict.h"
+#include "pilotworld.h"
 #include "pilotsaucer.h"
 #include "rules/constants.h"
 
@@ -59,7 +59,7 @@ private:
     int lastDt_ = 0;  // frames from the first sighting to the last
 };
 
-struct RockTrack {
+struct AsteroidTrack {
     int id = 0;
     int size = rules::SIZE_LARGE;
     int shape = 0;
@@ -141,7 +141,7 @@ public:
     bool saucerPresent = false;
     bool saucerSmall = false;
     AxisFit saucerX, saucerY;
-    std::vector<RockTrack> rocks;
+    std::vector<AsteroidTrack> asteroids;
     std::vector<OwnShot> ownShots;
     std::vector<SaucerShot> saucerShots;
     int thrustParity = 0;  // frames with (frame & 1) equal to it apply thrust and friction
@@ -160,17 +160,17 @@ public:
     int score = 0;        // the game's score in the last frame, below 100 000
     // The first frame with no asteroid left, explosions included (the wave timer starts in
     // it); -1 while asteroids are about.
-    int rocksGoneFrame = -1;
+    int asteroidsGoneFrame = -1;
     int wavesSeen = 0;  // waves begun in this game
-    // The next wave as the locked generator will build it, each rock where and when it is
+    // The next wave as the locked generator will build it, each asteroid where and when it is
     // first drawn; empty without a lock or while a saucer may hold the wave back.
-    std::vector<RockState> comingWave;
+    std::vector<AsteroidState> comingWave;
     SaucerClock saucerClock;  // when the next saucer enters
 
 private:
     void updateShip(const GameStatus& status);
     void updateDirection(const GameStatus& status);
-    void updateRocks(const GameStatus& status);
+    void updateAsteroids(const GameStatus& status);
     void updateShots(const GameStatus& status);
     void updateSaucer(const GameStatus& status);
     void addFiredShots();
@@ -184,18 +184,18 @@ private:
     int delay_ = DEFAULT_DELAY;
     int previousFrame_ = 0;
     bool previousShipPresent_ = false;
-    int nextRockId_ = 1;
+    int nextAsteroidId_ = 1;
     ShipState shipBefore_;     // the ship as it was in the frame before the last
     ShipState parityShip_[2];  // the ship integrated under either thrust parity
     int parityMisses_[2] = {};
     // This frame's new tracks (display order) and the tracks that were not seen again.
     std::vector<int> born_;
-    std::vector<RockTrack> vanished_;
-    int previousRockCount_ = 0;
+    std::vector<AsteroidTrack> vanished_;
+    int previousAsteroidCount_ = 0;
     int lastExplosionFrame_ = -1;     // the last frame an asteroid's explosion is drawn
     std::vector<int> explosionEnds_;  // the last frame of each asteroid explosion in view
     int saucerGoneFrame_ = -1;        // the last frame a saucer was drawn intact
-    std::vector<int> waveIds_;        // the tracks the coming wave's rocks will be
+    std::vector<int> waveIds_;        // the tracks the coming wave's asteroids will be
     int previousExplosions_ = -1;     // -1: no frame before
     int livesBefore_[2] = {};         // icons one and two frames ago
     bool saucerBefore_ = false;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "pilotpredict.h"
+#include "pilotworld.h"
 #include "rules/ship.h"
 
 namespace pilot {

@@ -26,11 +26,11 @@ const int MAX_FOLLOW_EVALUATIONS = 256;  // shots weighed for the follow-ups in 
 // sizes'; a threat's bonus is larger, but then the threat decides anyway).
 const int FOLLOW_BONUS_BOUND = 50;
 const int LANDING_WATCH = 30;    // frames after its return the landing must stay clear
-const int LANDING_MARGIN = 100;  // internal units beyond a rock's reach
+const int LANDING_MARGIN = 100;  // internal units beyond an asteroid's reach
 const int SAFE_COAST = 60;       // frames a course after a thrust must stay clear
 const int FORESIGHT_ROUNDS = 3;  // large, medium, small
 // Frames a lock must have held before its word is taken for fragments still to be made: a
-// wrong lock, soon dropped, would send shots after rocks that never come.
+// wrong lock, soon dropped, would send shots after asteroids that never come.
 const int FORESIGHT_TRUST = 120;
 
 // What the phases of one turn hand on to each other.
@@ -60,13 +60,13 @@ struct Turn {
     int slotFree[rules::SHOT_SLOTS];  // the frames the slots free in, soonest first
     std::uint64_t claimed = 0;
     bool saucerClaimed = false;
-    int threatRock = HIT_BY_NOTHING;
-    // The rocks the shots in flight (and the saucer's) hit, by frame, in the order they split.
+    int threatAsteroid = HIT_BY_NOTHING;
+    // The asteroids the shots in flight (and the saucer's) hit, by frame, in the order they split.
     Splits splitsAt[PROJECTION + 1];
 
     // Foresight, with the lock.
     bool foresight = false;
-    // A shot must not split a rock in this frame or before: see Costs::upsets.
+    // A shot must not split an asteroid in this frame or before: see Costs::upsets.
     int protectedFrame = -1;
     // With the lock and the saucer's clock, the next saucer's entry: its calls come before the
     // splits after it, and the saucer is a target from then on.
@@ -86,9 +86,9 @@ struct Turn {
 bool PlayKeysSent(Turn& turn) {
     for (int f = turn.now + 1; f < turn.first; ++f) {
         const StepEvents events = StepWorld(turn.committed, turn.model.keysInEffect(f));
-        for (int r = 0; r < turn.committed.rockCount; ++r) {
-            if (((events.rocksShot >> r) & 1) != 0 &&
-                turn.committed.rocks[r].size > rules::SIZE_SMALL &&
+        for (int r = 0; r < turn.committed.asteroidCount; ++r) {
+            if (((events.asteroidsShot >> r) & 1) != 0 &&
+                turn.committed.asteroids[r].size > rules::SIZE_SMALL &&
                 f - turn.now - 1 <= PilotModel::MAX_DELAY) {
                 turn.fragmentCalls[f - turn.now - 1] += 2 * rules::FRAGMENT_CALLS;
             }
@@ -109,11 +109,11 @@ void FollowShotsInFlight(Turn& turn) {
     }
     turn.claimed = 0;
     turn.saucerClaimed = false;
-    for (int r = 0; r < MAX_ROCKS; ++r) {
+    for (int r = 0; r < MAX_ASTEROIDS; ++r) {
         layout.claimFrame[r] = NO_HIT;
     }
     layout.saucerClaimFrame = NO_HIT;
-    turn.threatRock = HIT_BY_NOTHING;
+    turn.threatAsteroid = HIT_BY_NOTHING;
     choice.threatFrame = -1;
     for (int i = 0; i < rules::SHOT_SLOTS; ++i) {
         choice.claims[i] = ShotClaim();
@@ -134,41 +134,41 @@ void FollowShotsInFlight(Turn& turn) {
             const int took = events.shotTook[i];
             if (took != 0) {
                 ShotClaim& c = choice.claims[i];
-                c.targetId = took > 0 ? committed.rocks[took - 1].id : TARGET_SAUCER;
+                c.targetId = took > 0 ? committed.asteroids[took - 1].id : TARGET_SAUCER;
                 c.hitFrame = f;
                 c.hitX = projection.shots[i].body.x;
                 c.hitY = projection.shots[i].body.y;
             }
         }
-        for (int r = 0; r < committed.rockCount; ++r) {
-            if (((events.rocksShot >> r) & 1) != 0) {
+        for (int r = 0; r < committed.asteroidCount; ++r) {
+            if (((events.asteroidsShot >> r) & 1) != 0) {
                 layout.claimFrame[r] = f;
             }
         }
         if (events.saucerShot && !turn.saucerClaimed) {
             layout.saucerClaimFrame = f;
         }
-        turn.claimed |= events.rocksShot;
+        turn.claimed |= events.asteroidsShot;
         Splits& splits = turn.splitsAt[t];
         splits.count = events.hitCount;
-        std::copy(events.hitOrder, events.hitOrder + events.hitCount, splits.rocks);
+        std::copy(events.hitOrder, events.hitOrder + events.hitCount, splits.asteroids);
         splits.unsure = 0;
         for (int i = 0; i < rules::SHOT_SLOTS; ++i) {
             const int took = events.shotTook[i] - 1;
-            if (took >= 0 && !SureHit(projection.shots[i].body, projection.rocks[took])) {
+            if (took >= 0 && !SureHit(projection.shots[i].body, projection.asteroids[took])) {
                 splits.unsure |= std::uint64_t{1} << took;
             }
         }
         turn.saucerClaimed = turn.saucerClaimed || events.saucerShot;
         if (events.shipHit && choice.threatFrame < 0) {
             choice.threatFrame = f;
-            turn.threatRock = events.shipHitBy;
+            turn.threatAsteroid = events.shipHitBy;
             choice.threatX = projection.ship.x;
             choice.threatY = projection.ship.y;
         }
     }
     choice.claimed = 0;
-    for (int i = 0; i < committed.rockCount; ++i) {
+    for (int i = 0; i < committed.asteroidCount; ++i) {
         choice.claimed += static_cast<int>((turn.claimed >> i) & 1);
     }
     std::sort(turn.slotFree, turn.slotFree + rules::SHOT_SLOTS);
@@ -189,23 +189,23 @@ const SaucerAhead* NextSaucerEntering(Turn& turn) {
     return entry.passes > 0 && turn.now + entry.passes >= turn.first ? &entry : nullptr;
 }
 
-// The fragments of the splits to come join the rocks, and the shots in flight are followed
+// The fragments of the splits to come join the asteroids, and the shots in flight are followed
 // again among them, down to the small ones.
 void ForeseeSplitsToCome(Turn& turn) {
     std::uint64_t foreseenFrom = 0;  // parents whose fragments are in already
     for (int round = 0; round < FORESIGHT_ROUNDS; ++round) {
-        const int before = turn.committed.rockCount;
+        const int before = turn.committed.asteroidCount;
         ForeseeFragments(turn.model, turn.committed, turn.first, turn.fragmentCalls, turn.splitsAt,
                          foreseenFrom, turn.entering);
-        if (turn.committed.rockCount == before) {
+        if (turn.committed.asteroidCount == before) {
             break;
         }
         FollowShotsInFlight(turn);
     }
     // A split before one whose fragments a shot in flight is going for would change their
     // velocities: no new shot may make one.
-    for (int r = 0; r < turn.committed.rockCount; ++r) {
-        const RockState& c = turn.committed.rocks[r];
+    for (int r = 0; r < turn.committed.asteroidCount; ++r) {
+        const AsteroidState& c = turn.committed.asteroids[r];
         if (c.bornFrame > turn.first && c.id <= FORESEEN_ID &&
             turn.layout.claimFrame[r] != NO_HIT) {
             turn.protectedFrame = std::max(turn.protectedFrame, c.bornFrame - 1);
@@ -219,7 +219,7 @@ void CountCallsOfSplits(Turn& turn) {
     for (int t = 1; t <= PROJECTION; ++t) {
         const Splits& splits = turn.splitsAt[t];
         for (int k = 0; k < splits.count; ++k) {
-            if (turn.committed.rocks[splits.rocks[k]].size > rules::SIZE_SMALL) {
+            if (turn.committed.asteroids[splits.asteroids[k]].size > rules::SIZE_SMALL) {
                 turn.calls[turn.first - 1 + t - turn.now] += 2 * rules::FRAGMENT_CALLS;
             }
         }
@@ -273,12 +273,12 @@ void ClaimEnteringSaucer(Turn& turn) {
     }
 }
 
-// The courses of the rocks, the saucer (or the one to come), the ship coasting and the
+// The courses of the asteroids, the saucer (or the one to come), the ship coasting and the
 // saucer's shots from the frame before `first` on.
 void LayOutCourses(Turn& turn) {
     Layout& layout = turn.layout;
     const World& committed = turn.committed;
-    LayRocks(layout, committed, turn.claimed, turn.first - 1, turn.weights.spreadShift);
+    LayAsteroids(layout, committed, turn.claimed, turn.first - 1, turn.weights.spreadShift);
     LaySaucer(layout, committed.saucer, turn.saucerClaimed);
     turn.saucerSmall = turn.entryFrame >= 0 ? turn.entry.small : committed.saucer.small;
     if (turn.entryFrame >= 0) {
@@ -333,7 +333,7 @@ void ForeseeSaucerShot(Turn& turn) {
                                      std::min(HORIZON - 1, PROJECTION));
         if (hit != NO_HIT) {
             choice.threatFrame = hit;
-            turn.threatRock = HIT_BY_SAUCER_SHOT;
+            turn.threatAsteroid = HIT_BY_SAUCER_SHOT;
             const ShipState& hitShip = layout.ship[std::min(hit - layout.base, HORIZON - 1)];
             choice.threatX = hitShip.x;
             choice.threatY = hitShip.y;
@@ -380,22 +380,22 @@ public:
         if (r.target == -1) {
             cost -= turn_.saucerSmall ? w.saucerSmall : w.saucerLarge;
         } else {
-            cost -= w.sizeBonus[turn_.committed.rocks[r.target].size];
-            if (r.target == turn_.threatRock && r.hitFrame <= threatFrame) {
+            cost -= w.sizeBonus[turn_.committed.asteroids[r.target].size];
+            if (r.target == turn_.threatAsteroid && r.hitFrame <= threatFrame) {
                 cost -= w.threat;
             }
         }
-        if (turn_.threatRock == HIT_BY_SAUCER && r.target == -1 && r.hitFrame <= threatFrame) {
+        if (turn_.threatAsteroid == HIT_BY_SAUCER && r.target == -1 && r.hitFrame <= threatFrame) {
             cost -= w.threat;
         }
         return cost;
     }
 
-    // A shot that would split a rock before the fragments a shot in flight is going for are
+    // A shot that would split an asteroid before the fragments a shot in flight is going for are
     // made: it would change them.
     bool upsets(const ShotResult& r) const {
         return r.target >= 0 && r.hitFrame <= turn_.protectedFrame &&
-               turn_.committed.rocks[r.target].size > rules::SIZE_SMALL;
+               turn_.committed.asteroids[r.target].size > rules::SIZE_SMALL;
     }
 
     // The latest hit of a shot leaving in `fireFrame` that can cost less than `bound`: a shot
@@ -414,12 +414,13 @@ private:
         const int threatBonus = std::max(w.threat, 0);
         int maxBonus = 0;
         if ((committed.saucer.present || turn.entryFrame >= 0) && !turn.saucerClaimed) {
-            maxBonus = std::max(maxBonus, (turn.saucerSmall ? w.saucerSmall : w.saucerLarge) +
-                                              (turn.threatRock == HIT_BY_SAUCER ? threatBonus : 0));
+            maxBonus =
+                std::max(maxBonus, (turn.saucerSmall ? w.saucerSmall : w.saucerLarge) +
+                                       (turn.threatAsteroid == HIT_BY_SAUCER ? threatBonus : 0));
         }
-        for (int r = 0; r < committed.rockCount; ++r) {
-            maxBonus = std::max(maxBonus, w.sizeBonus[committed.rocks[r].size] +
-                                              (r == turn.threatRock ? threatBonus : 0));
+        for (int r = 0; r < committed.asteroidCount; ++r) {
+            maxBonus = std::max(maxBonus, w.sizeBonus[committed.asteroids[r].size] +
+                                              (r == turn.threatAsteroid ? threatBonus : 0));
         }
         return maxBonus;
     }
@@ -457,8 +458,8 @@ void ListCandidateTurns(Turn& turn, const Costs& costs, int lastSign, CandidateT
     // than the dearest of them sorts after it and is left out (a later one only lowers that
     // cost). A shot that waits for its target needs to know that nothing else is hit.
     const bool boundCandidates = weights.waitFrames < 2 && lookahead > 0;
-    int targetCost[MAX_ROCKS + 1];  // the cheapest candidate's cost by target + 1
-    std::fill(targetCost, targetCost + MAX_ROCKS + 1, NO_HIT);
+    int targetCost[MAX_ASTEROIDS + 1];  // the cheapest candidate's cost by target + 1
+    std::fill(targetCost, targetCost + MAX_ASTEROIDS + 1, NO_HIT);
     int candidateBound = NO_HIT;
     for (int k = 0; k <= MAX_TURN_FRAMES; ++k) {
         for (int sign = -1; sign <= 1; sign += 2) {
@@ -488,7 +489,7 @@ void ListCandidateTurns(Turn& turn, const Costs& costs, int lastSign, CandidateT
             int& known = targetCost[r.target + 1];
             if (boundCandidates && cost < known) {
                 known = cost;
-                int found[MAX_ROCKS + 1];
+                int found[MAX_ASTEROIDS + 1];
                 int n = 0;
                 for (const int c : targetCost) {
                     if (c != NO_HIT) {
@@ -589,8 +590,8 @@ Escape FindEscape(Turn& turn, const Aim& aim) {
     Escape escape;
     escape.shotSaves = choice.threatFrame >= 0 && best.target != NO_TARGET &&
                        best.hitFrame < choice.threatFrame &&
-                       ((best.target == -1 && turn.threatRock == HIT_BY_SAUCER) ||
-                        (best.target >= 0 && best.target == turn.threatRock));
+                       ((best.target == -1 && turn.threatAsteroid == HIT_BY_SAUCER) ||
+                        (best.target >= 0 && best.target == turn.threatAsteroid));
     if (choice.threatFrame < 0 || escape.shotSaves ||
         choice.threatFrame - turn.first > weights.dodgeHorizon) {
         return escape;
@@ -631,18 +632,18 @@ Escape FindEscape(Turn& turn, const Aim& aim) {
 }
 
 // Shorter flights: with nothing on course for it, the ship closes in on the middle of the
-// rocks while its nose is on a target; a shot leaves before the thrust of its frame, so it
+// asteroids while its nose is on a target; a shot leaves before the thrust of its frame, so it
 // stays exact.
 bool ApproachThrust(const Turn& turn) {
     const World& committed = turn.committed;
     const ShipState& ship = committed.ship;
     long dx = 0, dy = 0;
-    for (int r = 0; r < committed.rockCount; ++r) {
-        dx += WrapDelta(committed.rocks[r].body.x, ship.x, rules::FIELD_X);
-        dy += WrapDelta(committed.rocks[r].body.y, ship.y, rules::FIELD_Y);
+    for (int r = 0; r < committed.asteroidCount; ++r) {
+        dx += WrapDelta(committed.asteroids[r].body.x, ship.x, rules::FIELD_X);
+        dy += WrapDelta(committed.asteroids[r].body.y, ship.y, rules::FIELD_Y);
     }
-    dx /= committed.rockCount;
-    dy /= committed.rockCount;
+    dx /= committed.asteroidCount;
+    dy /= committed.asteroidCount;
     const long along = (static_cast<long>(rules::Cosine(ship.direction)) * ship.vx +
                         static_cast<long>(rules::Sine(ship.direction)) * ship.vy) /
                        rules::SINE_ONE;
@@ -703,7 +704,7 @@ Keys ChooseKeys(Turn& turn, const Costs& costs, const Aim& aim, const Escape& es
             out.fires = true;
             choice.fireFrame = first;
             choice.hitFrame = r.hitFrame;
-            choice.targetId = r.target == -1 ? TARGET_SAUCER : committed.rocks[r.target].id;
+            choice.targetId = r.target == -1 ? TARGET_SAUCER : committed.asteroids[r.target].id;
             choice.direction = (ship.direction + turnNow) & (rules::DIRECTIONS - 1);
             HitPoint(turn.layout, r, choice.hitX, choice.hitY);
         }
@@ -712,7 +713,7 @@ Keys ChooseKeys(Turn& turn, const Costs& costs, const Aim& aim, const Escape& es
         out.held |= rules::keys::FIRE;
     } else if (best.target != NO_TARGET) {
         choice.hitFrame = best.hitFrame;
-        choice.targetId = best.target == -1 ? TARGET_SAUCER : committed.rocks[best.target].id;
+        choice.targetId = best.target == -1 ? TARGET_SAUCER : committed.asteroids[best.target].id;
         choice.fireFrame = best.fireFrame;
         choice.direction =
             (ship.direction + aim.sign * rules::ROTATION_STEP * aim.k) & (rules::DIRECTIONS - 1);
@@ -724,14 +725,14 @@ Keys ChooseKeys(Turn& turn, const Costs& costs, const Aim& aim, const Escape& es
         choice.errand = Errand::AIM;
     }
     if (weights.approachSpeed > 0 && !escape.escaping && choice.threatFrame < 0 && bestK == 0 &&
-        best.target >= 0 && committed.rockCount > 0 && ApproachThrust(turn)) {
+        best.target >= 0 && committed.asteroidCount > 0 && ApproachThrust(turn)) {
         out.held |= rules::keys::THRUST;
     }
     return out;
 }
 
 // Nothing to aim at and nothing coming (mostly the pause between two waves, and after an
-// escape or a jump): the ship makes its way home, or after the rocks left that no shot
+// escape or a jump): the ship makes its way home, or after the asteroids left that no shot
 // reaches yet. Then no thrust but an escape's may leave a course that does not coast clear.
 void RunErrands(Turn& turn, const Aim& aim, const Escape& escape, Keys& keysOut) {
     const PlanWeights& weights = turn.weights;
@@ -752,7 +753,7 @@ void RunErrands(Turn& turn, const Aim& aim, const Escape& escape, Keys& keysOut)
             choice.goalY = weights.homeY;
         }
     }
-    // A shot or a rock that would pass the ship at rest may meet it on its way.
+    // A shot or an asteroid that would pass the ship at rest may meet it on its way.
     if (!escape.escaping && (keysOut.held & rules::keys::THRUST) != 0) {
         const std::uint8_t plan[1] = {keysOut.held};
         if (ShipHitFrame(turn.layout, ship, turn.committed.thrustParity, plan, 1, SAFE_COAST) !=
@@ -763,7 +764,7 @@ void RunErrands(Turn& turn, const Aim& aim, const Escape& escape, Keys& keysOut)
 }
 
 // Without the lock any jump is a chance. With it the landing is known: a jump that fails its
-// test, or lands on a rock's course, is not made; the ship stays and rams what comes.
+// test, or lands on an asteroid's course, is not made; the ship stays and rams what comes.
 bool JumpMayBeTaken(const PilotModel& model, const World& committed, int first,
                     const int* fragmentCalls, const PlanWeights& w) {
     if (w.knowRandom == 0 || !model.lock.locked()) {
@@ -778,13 +779,13 @@ bool JumpMayBeTaken(const PilotModel& model, const World& committed, int first,
     const int x = (draw.xHigh << 8) | (committed.ship.x & low);
     const int y = (draw.yHigh << 8) | (committed.ship.y & low);
     const int back = first + rules::HYPERSPACE_FRAMES - committed.frame;
-    for (int r = 0; r < committed.rockCount; ++r) {
-        const RockState& rock = committed.rocks[r];
+    for (int r = 0; r < committed.asteroidCount; ++r) {
+        const AsteroidState& asteroid = committed.asteroids[r];
         for (int t = back; t <= back + LANDING_WATCH; ++t) {
-            const Body b = Advance(rock.body, t);
-            if (rock.alive && rules::Hits(x, y, b.x, b.y,
-                                          rules::AsteroidHitValue(rock.size) + rules::BONUS_SHIP +
-                                              LANDING_MARGIN)) {
+            const Body b = Advance(asteroid.body, t);
+            if (asteroid.alive && rules::Hits(x, y, b.x, b.y,
+                                              rules::AsteroidHitValue(asteroid.size) +
+                                                  rules::BONUS_SHIP + LANDING_MARGIN)) {
                 return false;
             }
         }
@@ -798,13 +799,13 @@ void DescribeThreat(Turn& turn, const Escape& escape) {
     if (choice.threatFrame < 0) {
         return;
     }
-    if (turn.threatRock >= 0) {
-        choice.threatBy = ThreatBy::ROCK;
-        choice.threatId = turn.committed.rocks[turn.threatRock].id;
+    if (turn.threatAsteroid >= 0) {
+        choice.threatBy = ThreatBy::ASTEROID;
+        choice.threatId = turn.committed.asteroids[turn.threatAsteroid].id;
     } else {
-        choice.threatBy = turn.threatRock == HIT_BY_SAUCER        ? ThreatBy::SAUCER
-                          : turn.threatRock == HIT_BY_SAUCER_SHOT ? ThreatBy::SAUCER_SHOT
-                                                                  : ThreatBy::OWN_SHOT;
+        choice.threatBy = turn.threatAsteroid == HIT_BY_SAUCER        ? ThreatBy::SAUCER
+                          : turn.threatAsteroid == HIT_BY_SAUCER_SHOT ? ThreatBy::SAUCER_SHOT
+                                                                      : ThreatBy::OWN_SHOT;
     }
     if (escape.escaping) {
         choice.answer = Answer::DODGE;
@@ -818,15 +819,16 @@ void DescribeThreat(Turn& turn, const Escape& escape) {
 // The last resort: the ship is hit in `first` unless it leaves.
 void JumpAsLastResort(Turn& turn, const Escape& escape, Keys& keysOut) {
     PlanChoice& choice = turn.choice;
-    const int threatRock = turn.threatRock;
+    const int threatAsteroid = turn.threatAsteroid;
     if (choice.threatFrame >= 0 && choice.threatFrame <= turn.first && !escape.escaping) {
         // A shot that meets the threat in the very frame it reaches the ship comes too late
-        // where the rock's position is a unit off, and a rock that splits there leaves its
+        // where the asteroid's position is a unit off, and an asteroid that splits there leaves its
         // fragments on the ship.
         const bool savedByShot =
             keysOut.fires && choice.hitFrame < choice.threatFrame &&
-            ((choice.targetId == TARGET_SAUCER && threatRock == HIT_BY_SAUCER) ||
-             (threatRock >= 0 && choice.targetId == turn.committed.rocks[threatRock].id));
+            ((choice.targetId == TARGET_SAUCER && threatAsteroid == HIT_BY_SAUCER) ||
+             (threatAsteroid >= 0 &&
+              choice.targetId == turn.committed.asteroids[threatAsteroid].id));
         if (!savedByShot && JumpMayBeTaken(turn.model, turn.committed, turn.first,
                                            turn.fragmentCalls, turn.weights)) {
             keysOut.held = rules::keys::HYPERSPACE;

@@ -22,11 +22,11 @@ const int TARGET_NONE = 0;
 const int TARGET_SAUCER = -1;
 
 // What is on course for the ship, as the plan sees it.
-enum class ThreatBy : std::uint8_t { NOTHING, ROCK, SAUCER, SAUCER_SHOT, OWN_SHOT };
+enum class ThreatBy : std::uint8_t { NOTHING, ASTEROID, SAUCER, SAUCER_SHOT, OWN_SHOT };
 // What the plan does about it: a shot that takes it in time, a turn and thrust out of its
 // way, a jump; LATER while it is further off than the plan dodges, NONE where nothing helps.
 enum class Answer : std::uint8_t { NONE, SHOT, DODGE, JUMP, LATER };
-// What the ship is about otherwise: a target, its way home, or the rocks out of reach.
+// What the ship is about otherwise: a target, its way home, or the asteroids out of reach.
 enum class Errand : std::uint8_t { NONE, AIM, HOME, CHASE };
 
 // A shot in flight as the plan follows it, in the frame before the keys act.
@@ -40,7 +40,7 @@ struct ShotClaim {
 
 struct PlanChoice {
     std::uint8_t keys = 0;
-    int targetId = TARGET_NONE;  // rock track id, TARGET_SAUCER or TARGET_NONE
+    int targetId = TARGET_NONE;  // asteroid track id, TARGET_SAUCER or TARGET_NONE
     int hitFrame = -1;           // frame the planned shot hits
     int fireFrame = -1;          // frame the planned shot leaves
     int threatFrame = -1;        // frame the ship would be hit if nothing were done; -1 none
@@ -54,12 +54,12 @@ struct PlanChoice {
     int turnFrames = 0;      // frames of turning before it leaves
     int turnSign = 0;        // +1 left, -1 right
     ThreatBy threatBy = ThreatBy::NOTHING;
-    int threatId = TARGET_NONE;    // the rock's id where a rock is the threat
+    int threatId = TARGET_NONE;    // the asteroid's id where an asteroid is the threat
     int threatX = 0, threatY = 0;  // the ship's place when it is hit
     Answer answer = Answer::NONE;
     int dodgeTurn = 0, dodgeSign = 0, dodgeThrust = 0;  // frames of the escape's turn and thrust
     Errand errand = Errand::NONE;
-    int goalX = 0, goalY = 0;             // where the ship makes its way to, home or after a rock
+    int goalX = 0, goalY = 0;  // where the ship makes its way to, home or after an asteroid
     ShotClaim claims[rules::SHOT_SLOTS];  // by the game's shot slot
 };
 
@@ -82,7 +82,7 @@ struct PlanWeights {
     int homeX = rules::SHIP_START_X;
     int homeY = rules::FIELD_Y / 4;
     int waitDirection = 192;  // the nose while it waits: down, to the bottom edge (-1: any)
-    // A rock whose motion is not exact yet counts as hit where the shot meets the middle of
+    // An asteroid whose motion is not exact yet counts as hit where the shot meets the middle of
     // its possible courses: its reach shrinks by its position's spread (velocity range times
     // frames) shifted right by this; 2 would ask that every possible course meets the shot.
     int spreadShift = 3;
@@ -94,11 +94,11 @@ struct PlanWeights {
     // velocity, the next wave and hyperspace; 0: the pilot plays from its sightings alone.
     int knowRandom = 1;
     // Shorter flights: while nothing threatens and its nose is on its target, the ship thrusts
-    // when the middle of the rocks lies ahead of it farther than `approachDistance` (internal
+    // when the middle of the asteroids lies ahead of it farther than `approachDistance` (internal
     // units), up to `approachSpeed` along its nose (8.8 internal units a frame; 0: never).
     int approachSpeed = 0;
     int approachDistance = 1500;
-    // Rocks on the field that no shot reaches: the ship goes after the nearest up to this
+    // Asteroids on the field that no shot reaches: the ship goes after the nearest up to this
     // speed (8.8 internal units a frame; 0: it waits at home), and stops this near it.
     int chaseSpeed = 3072;
     int chaseRadius = 2048;

@@ -12,8 +12,8 @@ namespace {
 
 const int HOME_SLACK = 256;  // 8.8: a velocity this close to the wanted one will do
 const int HOME_AIM = 4;      // direction units: near enough the nose to thrust
-const int CHASE_LEAD = 32;   // frames ahead a rock out of reach is chased to
-// Internal units from the nearest rock about to split beyond which the ship closes in on it;
+const int CHASE_LEAD = 32;   // frames ahead an asteroid out of reach is chased to
+// Internal units from the nearest asteroid about to split beyond which the ship closes in on it;
 // nearer, it only turns its nose there.
 const int FRAGMENT_WAIT_RADIUS = 3000;
 
@@ -67,11 +67,11 @@ std::uint8_t SteerKeys(const ShipState& ship, int goalX, int goalY, int radius, 
     return diff > 0 ? rules::keys::LEFT : rules::keys::RIGHT;
 }
 
-// The nearest rock that `wanted` accepts, as it will be `lead` frames on (clipped to the
+// The nearest asteroid that `wanted` accepts, as it will be `lead` frames on (clipped to the
 // layout's frames); false where there is none.
 template <typename Wanted>
-bool NearestRock(const Layout& layout, const ShipState& ship, int lead, Wanted wanted, int& gx,
-                 int& gy) {
+bool NearestAsteroid(const Layout& layout, const ShipState& ship, int lead, Wanted wanted, int& gx,
+                     int& gy) {
     const int at = std::max(0, std::min(lead, HORIZON - 1));
     long nearest = LONG_MAX;
     for (int r = 0; r < layout.count; ++r) {
@@ -96,21 +96,21 @@ std::uint8_t HomeKeys(const ShipState& ship, const PlanWeights& w) {
     return SteerKeys(ship, w.homeX, w.homeY, w.homeRadius, w.homeSpeed, w.waitDirection);
 }
 
-// Rocks on the field that no shot can reach yet (mostly the last of a wave, drifting far
+// Asteroids on the field that no shot can reach yet (mostly the last of a wave, drifting far
 // off at about the same distance from the ship): the ship makes its way towards the nearest of
 // them, where it will be in `CHASE_LEAD` frames, its nose on it, so that it comes into the
-// shots' reach. With every rock taken by a shot in flight, the next targets are the fragments
+// shots' reach. With every asteroid taken by a shot in flight, the next targets are the fragments
 // of those that split: the nose turns to the nearest of them while the shots fly, and the ship
 // closes in only from farther off. -1 keys where there is neither.
 int ChaseKeys(const Layout& layout, const ShipState& ship, int bornBy, const PlanWeights& w,
               int& goalX, int& goalY) {
     int gx = 0, gy = 0;
     int radius = w.chaseRadius;
-    const bool outOfReach = NearestRock(
+    const bool outOfReach = NearestAsteroid(
         layout, ship, CHASE_LEAD,
         [&layout, bornBy](int r) { return layout.usable[r] && layout.born[r] <= bornBy; }, gx, gy);
     if (!outOfReach) {
-        const bool splitting = NearestRock(
+        const bool splitting = NearestAsteroid(
             layout, ship, CHASE_LEAD,
             [&layout](int r) {
                 return !layout.usable[r] && layout.claimFrame[r] != NO_HIT &&

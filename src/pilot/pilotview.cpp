@@ -31,7 +31,7 @@ bool TargetPlace(const PilotModel& model, int targetId, int& x, int& y) {
         y = model.saucerY.position(model.frame);
         return model.saucerPresent;
     }
-    for (const RockTrack& r : model.rocks) {
+    for (const AsteroidTrack& r : model.asteroids) {
         if (r.id == targetId) {
             const Body b = r.at(model.frame);
             x = b.x;
@@ -100,18 +100,18 @@ PilotView BuildPilotView(const PilotModel& model, const PlanChoice& choice) {
     view.guesses = model.lock.guesses();
     view.callsCounted = view.locked ? model.lock.callsCounted() : 0;
     view.drops = model.lock.drops();
-    for (const RockTrack& r : model.rocks) {
-        ViewRock v;
+    for (const AsteroidTrack& r : model.asteroids) {
+        ViewAsteroid v;
         v.id = r.id;
         v.size = r.size;
         v.body = r.at(model.frame);
         v.exact = r.exact();
         v.fromLock = r.velocityFromLock && !v.exact;
         v.spread = std::max(r.x.spread(), r.y.spread());
-        view.rocks.push_back(v);
+        view.asteroids.push_back(v);
     }
-    for (const RockState& c : model.comingWave) {
-        view.wave.push_back(ViewWaveRock{c.id, c.size, c.body, c.bornFrame});
+    for (const AsteroidState& c : model.comingWave) {
+        view.wave.push_back(ViewWaveAsteroid{c.id, c.size, c.body, c.bornFrame});
     }
 
     view.planned = model.shipPresent && choice.baseFrame == model.frame + model.delay() - 1;
@@ -136,7 +136,7 @@ PilotView BuildPilotView(const PilotModel& model, const PlanChoice& choice) {
     if (choice.threatFrame >= 0) {
         ViewThreat& t = view.threat;
         t.by = choice.threatBy;
-        t.rockId = choice.threatId;
+        t.asteroidId = choice.threatId;
         t.frame = choice.threatFrame;
         t.x = choice.threatX;
         t.y = choice.threatY;
@@ -144,9 +144,10 @@ PilotView BuildPilotView(const PilotModel& model, const PlanChoice& choice) {
         t.dodgeTurn = choice.dodgeTurn;
         t.dodgeSign = choice.dodgeSign;
         t.dodgeThrust = choice.dodgeThrust;
-        if (t.by == ThreatBy::ROCK || t.by == ThreatBy::SAUCER) {
-            t.sourceSeen = TargetPlace(model, t.by == ThreatBy::ROCK ? t.rockId : TARGET_SAUCER,
-                                       t.sourceX, t.sourceY);
+        if (t.by == ThreatBy::ASTEROID || t.by == ThreatBy::SAUCER) {
+            t.sourceSeen =
+                TargetPlace(model, t.by == ThreatBy::ASTEROID ? t.asteroidId : TARGET_SAUCER,
+                            t.sourceX, t.sourceY);
         }
     }
     view.errand = choice.errand;
@@ -162,7 +163,7 @@ std::string TargetName(int targetId) {
     if (targetId == TARGET_SAUCER) {
         return "the saucer";
     }
-    return targetId > 0 ? Format("rock %ld", targetId) : "a fragment to come";
+    return targetId > 0 ? Format("asteroid %ld", targetId) : "a fragment to come";
 }
 
 std::string LockInWords(const PilotView& v) {
@@ -203,7 +204,7 @@ std::string PlanInWords(const PilotView& v) {
     } else if (v.errand == Errand::HOME) {
         text = Format("waits at home (%ld, %ld)", v.goalX, v.goalY);
     } else if (v.errand == Errand::CHASE) {
-        text = Format("goes after the rocks out of reach, to (%ld, %ld)", v.goalX, v.goalY);
+        text = Format("goes after the asteroids out of reach, to (%ld, %ld)", v.goalX, v.goalY);
     } else {
         text = "nothing to aim at";
     }
@@ -215,7 +216,7 @@ std::string ThreatInWords(const PilotView& v) {
     if (t.by == ThreatBy::NOTHING) {
         return "none";
     }
-    std::string text = t.by == ThreatBy::ROCK          ? TargetName(t.rockId)
+    std::string text = t.by == ThreatBy::ASTEROID      ? TargetName(t.asteroidId)
                        : t.by == ThreatBy::SAUCER      ? "the saucer"
                        : t.by == ThreatBy::SAUCER_SHOT ? "a saucer shot"
                                                        : "its own shot";

@@ -14,7 +14,7 @@
 namespace pilot {
 
 // Positions are internal units, at the view's frame unless said otherwise.
-struct ViewRock {
+struct ViewAsteroid {
     int id = 0;
     int size = rules::SIZE_LARGE;
     Body body;
@@ -23,8 +23,8 @@ struct ViewRock {
     int spread = 0;         // internal units a frame its velocity may still be off
 };
 
-// A rock of the next wave, where and when it is first drawn.
-struct ViewWaveRock {
+// An asteroid of the next wave, where and when it is first drawn.
+struct ViewWaveAsteroid {
     int id = 0;
     int size = rules::SIZE_LARGE;
     Body body;  // in its entry frame
@@ -38,7 +38,7 @@ struct ViewShot {
     int targetId = TARGET_NONE;
     int hitFrame = -1;
     int hitX = 0, hitY = 0;
-    bool targetSeen = false;  // the target is on the screen: a rock in view or the saucer
+    bool targetSeen = false;  // the target is on the screen: an asteroid in view or the saucer
     int targetX = 0, targetY = 0;
 };
 
@@ -58,10 +58,10 @@ struct ViewPlan {
 
 struct ViewThreat {
     ThreatBy by = ThreatBy::NOTHING;
-    int rockId = TARGET_NONE;
+    int asteroidId = TARGET_NONE;
     int frame = -1;           // of the collision, were nothing done
     int x = 0, y = 0;         // the ship's place then
-    bool sourceSeen = false;  // the rock or the saucer on the screen, and where
+    bool sourceSeen = false;  // the asteroid or the saucer on the screen, and where
     int sourceX = 0, sourceY = 0;
     Answer answer = Answer::NONE;
     int dodgeTurn = 0, dodgeSign = 0, dodgeThrust = 0;
@@ -82,8 +82,8 @@ struct PilotView {
     int guesses = 0;
     long callsCounted = 0;
     int drops = 0;
-    std::vector<ViewRock> rocks;
-    std::vector<ViewWaveRock> wave;
+    std::vector<ViewAsteroid> asteroids;
+    std::vector<ViewWaveAsteroid> wave;
     std::vector<ViewShot> shots;
     ViewPlan plan;
     ViewThreat threat;
@@ -99,7 +99,7 @@ std::string LockInWords(const PilotView& view);
 std::string ShotsInWords(const PilotView& view);
 std::string PlanInWords(const PilotView& view);
 std::string ThreatInWords(const PilotView& view);
-// "rock 17", "the saucer", "a fragment to come", "nothing".
+// "asteroid 17", "the saucer", "a fragment to come", "nothing".
 std::string TargetName(int targetId);
 
 }  // namespace pilot

@@ -65,8 +65,8 @@ const int WAVE_DELAY_FRAMES = 127;  // from the last asteroid's end to the next 
 const int WAVE_SIZE_FIRST = 4;
 const int WAVE_SIZE_STEP = 2;
 const int WAVE_SIZE_MAX = 11;
-const int ROCK_SPEED_MIN = 6;  // internal units per frame, per axis, either way
-const int ROCK_SPEED_MAX = 31;
+const int ASTEROID_SPEED_MIN = 6;  // internal units per frame, per axis, either way
+const int ASTEROID_SPEED_MAX = 31;
 
 // The saucer acts in its steps: every 4th frame by the frame counter. Its entry counts
 // down in steps while the ship is alive and the slot is free; at 0 it tries, and comes

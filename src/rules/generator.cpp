@@ -57,8 +57,8 @@ int RandomPart(int value) {
 }
 
 int ClampAsteroidSpeed(int v) {
-    return v >= 0 ? std::min(std::max(v, ROCK_SPEED_MIN), ROCK_SPEED_MAX)
-                  : std::max(std::min(v, -ROCK_SPEED_MIN), -ROCK_SPEED_MAX);
+    return v >= 0 ? std::min(std::max(v, ASTEROID_SPEED_MIN), ASTEROID_SPEED_MAX)
+                  : std::max(std::min(v, -ASTEROID_SPEED_MIN), -ASTEROID_SPEED_MAX);
 }
 
 int RandomRow(int value) {

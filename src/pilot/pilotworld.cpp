@@ -1,5 +1,5 @@
 // One frame of the game as the pilot predicts it.
-#include "pilotpredict.h"
+#include "pilotworld.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,12 +49,12 @@ int SaucerBonus(const SaucerState& saucer) {
     return saucer.small ? rules::BONUS_SMALL_SAUCER : rules::BONUS_LARGE_SAUCER;
 }
 
-// The first intact rock within reach of (x, y) for an object with this bonus, or -1.
-int RockAt(const World& w, int x, int y, int bonus) {
-    for (int i = 0; i < w.rockCount; ++i) {
-        const RockState& r = w.rocks[i];
-        // Whatever the size, nothing is hit from HIT_RANGE on: the far rocks are passed over
-        // before their value is looked up. A rock whose place is not known to the unit is hit
+// The first intact asteroid within reach of (x, y) for an object with this bonus, or -1.
+int AsteroidAt(const World& w, int x, int y, int bonus) {
+    for (int i = 0; i < w.asteroidCount; ++i) {
+        const AsteroidState& r = w.asteroids[i];
+        // Whatever the size, nothing is hit from HIT_RANGE on: the far asteroids are passed over
+        // before their value is looked up. An asteroid whose place is not known to the unit is hit
         // only where it surely is, and reaches the ship wherever it may be.
         if (!r.alive || w.frame < r.bornFrame || std::abs(r.body.x - x) >= HIT_RANGE ||
             std::abs(r.body.y - y) >= HIT_RANGE) {
@@ -125,21 +125,21 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
     if (ship.alive) {
         rules::MoveShip(ship.x, ship.y, ship.vx, ship.vy);
     }
-    for (int i = 0; i < w.rockCount; ++i) {
-        if (w.rocks[i].alive) {
-            w.rocks[i].body = Advance(w.rocks[i].body, 1);
+    for (int i = 0; i < w.asteroidCount; ++i) {
+        if (w.asteroids[i].alive) {
+            w.asteroids[i].body = Advance(w.asteroids[i].body, 1);
         }
     }
 
     // Collisions in the game's order: player shots, saucer shots, the saucer, the ship.
-    auto hitRock = [&](int index, bool byPlayer) {
-        w.rocks[index].alive = false;
+    auto hitAsteroid = [&](int index, bool byPlayer) {
+        w.asteroids[index].alive = false;
         if (events.hitCount < StepEvents::MAX_HITS) {
             events.hitOrder[events.hitCount++] = index;
         }
-        ++events.rocksHit;
+        ++events.asteroidsHit;
         if (byPlayer) {
-            events.points += AsteroidPoints(w.rocks[index].size);
+            events.points += AsteroidPoints(w.asteroids[index].size);
         }
     };
     for (int i = rules::SHOT_SLOTS - 1; i >= 0; --i) {
@@ -164,12 +164,12 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             events.shipHitBy = HIT_BY_OWN_SHOT;
             continue;
         }
-        const int rock = RockAt(w, shot.body.x, shot.body.y, 0);
-        if (rock >= 0) {
+        const int asteroid = AsteroidAt(w, shot.body.x, shot.body.y, 0);
+        if (asteroid >= 0) {
             shot.used = false;
-            hitRock(rock, true);
-            events.rocksShot |= std::uint64_t{1} << rock;
-            events.shotTook[i] = rock + 1;
+            hitAsteroid(asteroid, true);
+            events.asteroidsShot |= std::uint64_t{1} << asteroid;
+            events.shotTook[i] = asteroid + 1;
         }
     }
     for (ShotState& shot : w.saucerShots) {
@@ -183,10 +183,10 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             events.shipHitBy = HIT_BY_SAUCER_SHOT;
             continue;
         }
-        const int rock = RockAt(w, shot.body.x, shot.body.y, 0);
-        if (rock >= 0) {
+        const int asteroid = AsteroidAt(w, shot.body.x, shot.body.y, 0);
+        if (asteroid >= 0) {
             shot.used = false;
-            hitRock(rock, false);
+            hitAsteroid(asteroid, false);
         }
     }
     if (w.saucer.present) {
@@ -199,32 +199,32 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             w.saucer.present = false;
             events.saucerHit = true;
         } else {
-            const int rock = RockAt(w, w.saucer.body.x, w.saucer.body.y, bonus);
-            if (rock >= 0) {
-                hitRock(rock, false);
+            const int asteroid = AsteroidAt(w, w.saucer.body.x, w.saucer.body.y, bonus);
+            if (asteroid >= 0) {
+                hitAsteroid(asteroid, false);
                 w.saucer.present = false;
             }
         }
     }
     if (ship.alive) {
-        const int rock = RockAt(w, ship.x, ship.y, rules::BONUS_SHIP);
-        if (rock >= 0) {
-            hitRock(rock, true);
+        const int asteroid = AsteroidAt(w, ship.x, ship.y, rules::BONUS_SHIP);
+        if (asteroid >= 0) {
+            hitAsteroid(asteroid, true);
             ship.alive = false;
             events.shipHit = true;
-            events.shipHitBy = rock;
+            events.shipHitBy = asteroid;
         }
     }
     return events;
 }
 
-int FirstRockHit(const World& w, const Body& shotNow, int frames, std::uint64_t skip,
-                 int& hitFrame) {
+int FirstAsteroidHit(const World& w, const Body& shotNow, int frames, std::uint64_t skip,
+                     int& hitFrame) {
     for (int t = 0; t < frames; ++t) {
         const int sx = rules::Wrap(shotNow.x + shotNow.vx * t, rules::FIELD_X);
         const int sy = rules::Wrap(shotNow.y + shotNow.vy * t, rules::FIELD_Y);
-        for (int i = 0; i < w.rockCount; ++i) {
-            const RockState& r = w.rocks[i];
+        for (int i = 0; i < w.asteroidCount; ++i) {
+            const AsteroidState& r = w.asteroids[i];
             if (!r.alive || ((skip >> i) & 1) != 0 || w.frame + t < r.bornFrame) {
                 continue;
             }
@@ -239,26 +239,26 @@ int FirstRockHit(const World& w, const Body& shotNow, int frames, std::uint64_t 
     return -1;
 }
 
-bool SureHit(const Body& shot, const RockState& rock) {
-    const int ox = std::max(rock.offsetX, rock.margin);
-    const int oy = std::max(rock.offsetY, rock.margin);
+bool SureHit(const Body& shot, const AsteroidState& asteroid) {
+    const int ox = std::max(asteroid.offsetX, asteroid.margin);
+    const int oy = std::max(asteroid.offsetY, asteroid.margin);
     if (ox == 0 && oy == 0) {
         return true;
     }
     if (ox > MAX_SURE_OFFSET || oy > MAX_SURE_OFFSET) {
         return false;
     }
-    const int value = AsteroidHitValue(rock.size);
+    const int value = AsteroidHitValue(asteroid.size);
     const Body shotBefore = Advance(shot, -1);
-    const Body rockBefore = Advance(rock.body, -1);
+    const Body asteroidBefore = Advance(asteroid.body, -1);
     for (int dx = -ox; dx <= ox; ++dx) {
         for (int dy = -oy; dy <= oy; ++dy) {
             const bool now =
-                rules::Hits(shot.x, shot.y, rules::Wrap(rock.body.x + dx, rules::FIELD_X),
-                            rules::Wrap(rock.body.y + dy, rules::FIELD_Y), value);
-            const bool before = rules::Hits(shotBefore.x, shotBefore.y,
-                                            rules::Wrap(rockBefore.x + dx, rules::FIELD_X),
-                                            rules::Wrap(rockBefore.y + dy, rules::FIELD_Y), value);
+                rules::Hits(shot.x, shot.y, rules::Wrap(asteroid.body.x + dx, rules::FIELD_X),
+                            rules::Wrap(asteroid.body.y + dy, rules::FIELD_Y), value);
+            const bool before = rules::Hits(
+                shotBefore.x, shotBefore.y, rules::Wrap(asteroidBefore.x + dx, rules::FIELD_X),
+                rules::Wrap(asteroidBefore.y + dy, rules::FIELD_Y), value);
             if (!now || before) {
                 return false;
             }

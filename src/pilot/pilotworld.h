@@ -1,6 +1,6 @@
-// The prediction: the game's state as the pilot sees it, stepped forward one frame at a
-// time by one function of the keys, with the game's order of control, motion and
-// collisions. No clock and no I/O; the model fills a World, the plan and the tests step it.
+// The pilot's world (`World`): the game's state as the pilot sees it, stepped forward one frame at
+// a time by one function of the keys, with the game's order of control, motion and collisions. No
+// clock and no I/O; the model fills a World, the plan and the tests step it.
 #pragma once
 
 #include <cstdint>
@@ -32,16 +32,16 @@ inline Body Advance(const Body& b, int frames) {
     return out;
 }
 
-const int MAX_ROCKS = 40;
+const int MAX_ASTEROIDS = 40;
 const int TRACKED_SAUCER_SHOTS = 8;  // saucer shots as tracked from the screen
 
-struct RockState {
+struct AsteroidState {
     Body body;
     int size = rules::SIZE_LARGE;
     int id = 0;      // the model's track identity
     int spread = 0;  // internal units per frame: the range of velocities the screen allows
     bool alive = false;
-    int bornFrame = 0;  // a rock still to come (the next wave) can be hit from this frame on
+    int bornFrame = 0;  // an asteroid still to come (the next wave) can be hit from this frame on
     int margin = 0;     // internal units its place may be off by on one axis
     // Internal units its place may be off by either way, across and up, where the screen's
     // steps cannot tell the offsets apart (an even velocity never shows the lowest bit).
@@ -82,8 +82,8 @@ struct World {
     ShotState shots[rules::SHOT_SLOTS];
     ShotState saucerShots[TRACKED_SAUCER_SHOTS];
     SaucerState saucer;
-    int rockCount = 0;
-    RockState rocks[MAX_ROCKS];
+    int asteroidCount = 0;
+    AsteroidState asteroids[MAX_ASTEROIDS];
 };
 
 const int HIT_BY_NOTHING = -1;
@@ -94,46 +94,46 @@ const int HIT_BY_OWN_SHOT = -4;
 // What one frame's collisions did.
 struct StepEvents {
     int points = 0;
-    int rocksHit = 0;
-    std::uint64_t rocksShot = 0;  // bit per rock index hit by a player shot
+    int asteroidsHit = 0;
+    std::uint64_t asteroidsShot = 0;  // bit per asteroid index hit by a player shot
     bool saucerHit = false;
     bool saucerShot = false;  // by a player shot
     bool shipHit = false;
-    int shipHitBy = HIT_BY_NOTHING;  // a rock index or one of the HIT_BY_ codes
-    // Every rock hit, by anything, in the order of the collisions (the order its fragments
+    int shipHitBy = HIT_BY_NOTHING;  // an asteroid index or one of the HIT_BY_ codes
+    // Every asteroid hit, by anything, in the order of the collisions (the order its fragments
     // are made in).
     static const int MAX_HITS = rules::SHOT_SLOTS + TRACKED_SAUCER_SHOTS + 2;
     int hitOrder[MAX_HITS] = {};
     int hitCount = 0;
-    // What each player shot took in this frame, by slot: 1 + the rock's index, SHOT_TOOK_SAUCER,
-    // or 0 for nothing.
+    // What each player shot took in this frame, by slot: 1 + the asteroid's index,
+    // SHOT_TOOK_SAUCER, or 0 for nothing.
     static const int SHOT_TOOK_SAUCER = -1;
     int shotTook[rules::SHOT_SLOTS] = {};
 };
 
 // One frame of the game with `keys` held: rotation, hyperspace (the ship leaves), fire on a
-// press edge into the highest free slot, thrust and friction; then shots, saucer and rocks
-// move; then the collisions. A hit rock vanishes: its fragments are random.
+// press edge into the highest free slot, thrust and friction; then shots, saucer and asteroids
+// move; then the collisions. A hit asteroid vanishes: its fragments are random.
 StepEvents StepWorld(World& world, std::uint8_t keys);
 
-// A rock's place known to no more than this either way (internal units) is too loose for
+// An asteroid's place known to no more than this either way (internal units) is too loose for
 // SureHit to weigh.
 const int MAX_SURE_OFFSET = 4;
 
-// Whether a shot that meets `rock` in this frame (both after their moves) would meet it in
-// this frame wherever within its offsets the rock is: in every place now and in none the frame
+// Whether a shot that meets `asteroid` in this frame (both after their moves) would meet it in
+// this frame wherever within its offsets the asteroid is: in every place now and in none the frame
 // before. Where it is not sure the split may come a frame sooner or later, after another idle
 // call, and its fragments are others.
-bool SureHit(const Body& shot, const RockState& rock);
+bool SureHit(const Body& shot, const AsteroidState& asteroid);
 
 // The ship's velocity after one frame of thrust or friction (8.8 per axis): rules::ApplyThrust
 // on the ship's own fields.
 void StepShipVelocity(ShipState& ship, bool thrust);
 
-// The first rock (index) a shot hits in `frames` frames when every rock keeps its course,
-// skipping rocks whose bit is set in `skip`; -1 for none. `hitFrame` gets the frames from
+// The first asteroid (index) a shot hits in `frames` frames when every asteroid keeps its course,
+// skipping asteroids whose bit is set in `skip`; -1 for none. `hitFrame` gets the frames from
 // now until the hit (0: this frame's position already hits).
-int FirstRockHit(const World& world, const Body& shotNow, int frames, std::uint64_t skip,
-                 int& hitFrame);
+int FirstAsteroidHit(const World& world, const Body& shotNow, int frames, std::uint64_t skip,
+                     int& hitFrame);
 
 }  // namespace pilot
