@@ -11,7 +11,6 @@ namespace rules {
 
 namespace {
 
-const int HIGH_BYTE_MASK = 31;  // a random high byte of a position
 const int FRAGMENTS = 2;
 const int KEPT_LOW_SHIFT =
     3;  // the saucer's Y low byte keeps the old one's top 5 bits, shifted down
