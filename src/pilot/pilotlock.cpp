@@ -35,18 +35,18 @@ using rules::Wrap;
 
 namespace {
 
-const int SCREEN_X = rules::FIELD_X >> UNIT_SHIFT;
-const int SCREEN_Y = rules::FIELD_Y >> UNIT_SHIFT;
+const int SCREEN_X = FIELD_X >> UNIT_SHIFT;
+const int SCREEN_Y = FIELD_Y >> UNIT_SHIFT;
 const int HIGH_SCREEN_SHIFT = rules::BYTE_SHIFT - UNIT_SHIFT;  // screen unit >> 5 = high byte
 const int HIGH_SCREEN_UNITS = 1 << HIGH_SCREEN_SHIFT;
 const int COUNTER_PERIOD =
     rules::SAUCER_TURN_MASK + 1;                       // steering comes at counter 0 and 128 alike
 const int SAUCER_LEFT_X = SAUCER_SPEED >> UNIT_SHIFT;  // after its first move
-const int SAUCER_RIGHT_X = (rules::FIELD_X - 1 - SAUCER_SPEED) >> UNIT_SHIFT;  // 1021
+const int SAUCER_RIGHT_X = (FIELD_X - 1 - SAUCER_SPEED) >> UNIT_SHIFT;  // 1021
 const int SAUCER_LOW_SCREEN_SHIFT = 2;  // Y low byte bits 5-7 are screen bits 2-4
 const int SAUCER_LOW_SCREEN_MASK = 7;
 const int MAX_HIDDEN_FRAGMENTS = 3;  // lone fragments in one pass whose siblings are sought
-// A fragment's shape is bits 3-4 of its first call, as rules::NextFragment takes it: the
+// A fragment's shape is bits 3-4 of its first call, as NextFragment takes it: the
 // search over every state reads it alone, without the velocity's calls' arithmetic.
 const int SHAPE_SHIFT = 3;
 const int SHAPE_MASK = 3;
@@ -56,8 +56,8 @@ const int MAX_SPLIT_GUESSES = 4096;  // states a search from fragments may start
 // The screen unit `seen` lies within the band of internal units `high` * 256 .. + 255,
 // moved by `moved` internal units, on an axis of `period` screen units.
 bool InHighBand(int seen, int high, int moved, int period) {
-    const int start = rules::Wrap((high << HIGH_SCREEN_SHIFT) + (moved >> UNIT_SHIFT), period);
-    const int offset = rules::Wrap(seen - start, period);
+    const int start = Wrap((high << HIGH_SCREEN_SHIFT) + (moved >> UNIT_SHIFT), period);
+    const int offset = Wrap(seen - start, period);
     return offset <= HIGH_SCREEN_UNITS || offset == period - 1;
 }
 
@@ -103,9 +103,9 @@ bool GeneratorLock::saucerShotNow(int& value, int& saucerVy) const {
     return true;
 }
 
-rules::HyperspaceDraw GeneratorLock::jumpAhead(int passes, const int* calls) const {
+HyperspaceDraw GeneratorLock::jumpAhead(int passes, const int* calls) const {
     if (!locked_) {
-        return rules::HyperspaceDraw();
+        return HyperspaceDraw();
     }
     // The rest of this pass, the passes between with their saucer steps, and the jump first
     // in its own pass.
@@ -130,7 +130,7 @@ Generator GeneratorLock::ahead(int passes, const int* calls, int last,
         if (entry != nullptr && k == entry->passes && !h.saucer) {
             // The entry is its pass's saucer step, before the pass's fragments; its steps
             // come from the next pass on.
-            const rules::SaucerEntryDraw e = NextSaucerEntry(h.g, entry->reload, entry->score);
+            const SaucerEntryDraw e = NextSaucerEntry(h.g, entry->reload, entry->score);
             h.saucer = true;
             h.saucerVy = 0;
             h.shotSteps = e.small && h.smallAtOnce == 1 ? 1 : SAUCER_FIRST_SHOT_STEPS;
@@ -141,7 +141,7 @@ Generator GeneratorLock::ahead(int passes, const int* calls, int last,
 }
 
 bool GeneratorLock::saucerEntryAhead(int passes, const int* calls, int reload, int score,
-                                     rules::SaucerEntryDraw& out) const {
+                                     SaucerEntryDraw& out) const {
     if (!locked_) {
         return false;
     }
@@ -170,7 +170,7 @@ int GeneratorLock::nextSaucerShot(int passes, const int* calls, int& value, int&
 }
 
 bool GeneratorLock::fragmentsAhead(int passes, const int* calls, int before, int parentVx,
-                                   int parentVy, rules::FragmentDraw out[2],
+                                   int parentVy, FragmentDraw out[2],
                                    const SaucerAhead* entry) const {
     if (!locked_) {
         return false;
@@ -191,11 +191,11 @@ bool GeneratorLock::buildWave(Guess& h, const LockFrame& f) const {
             return false;
         }
         if (r.leftEdge) {
-            if (b.sx != rules::Wrap((r.vx * moved) >> UNIT_SHIFT, SCREEN_X) ||
+            if (b.sx != Wrap((r.vx * moved) >> UNIT_SHIFT, SCREEN_X) ||
                 !InHighBand(b.sy, r.high, r.vy * moved, SCREEN_Y)) {
                 return false;
             }
-        } else if (b.sy != rules::Wrap((r.vy * moved) >> UNIT_SHIFT, SCREEN_Y) ||
+        } else if (b.sy != Wrap((r.vy * moved) >> UNIT_SHIFT, SCREEN_Y) ||
                    !InHighBand(b.sx, r.high, r.vx * moved, SCREEN_X)) {
             return false;
         }
@@ -275,7 +275,7 @@ void GeneratorLock::fragments(const Guess& start, const LockFrame& f,
                     known = true;
                 }
             }
-            const rules::FragmentDraw d = NextFragment(h.g, pvx, pvy);
+            const FragmentDraw d = NextFragment(h.g, pvx, pvy);
             if (st.seen == nullptr) {
                 hidden = true;
                 hiddenVx = d.vx;
@@ -351,7 +351,7 @@ bool GeneratorLock::identifyFromSplits(const LockFrame& f) {
         bool shapes = true;
         for (std::size_t i = 0; i < f.born.size() && shapes; ++i) {
             shapes = ((probe.next() >> SHAPE_SHIFT) & SHAPE_MASK) == f.born[i].shape;
-            probe.skip(rules::FRAGMENT_CALLS - 1);
+            probe.skip(FRAGMENT_CALLS - 1);
         }
         if (!shapes) {
             continue;
@@ -420,7 +420,7 @@ void GeneratorLock::saucerPass(Guess h, const LockFrame& f, std::vector<Guess>& 
             phases.push_back(h);
         }
         for (Guess& b : phases) {
-            const rules::SaucerEntryDraw e =
+            const SaucerEntryDraw e =
                 NextSaucerEntry(b.g, SaucerReload(saucerEntries_ + 1), f.score);
             if (e.small != f.saucerSmall || (f.saucerSy >> HIGH_SCREEN_SHIFT) != e.yHigh ||
                 ((f.saucerSy >> SAUCER_LOW_SCREEN_SHIFT) & SAUCER_LOW_SCREEN_MASK) !=

@@ -44,9 +44,9 @@ namespace keys = rules::keys;
 
 namespace {
 
-const int SCREEN_X = rules::FIELD_X >> UNIT_SHIFT;  // 1024
-const int SCREEN_Y = rules::FIELD_Y >> UNIT_SHIFT;  // 768
-const int LARGE_SCALE = 0;                          // drawing scale of a large asteroid
+const int SCREEN_X = FIELD_X >> UNIT_SHIFT;  // 1024
+const int SCREEN_Y = FIELD_Y >> UNIT_SHIFT;  // 768
+const int LARGE_SCALE = 0;                   // drawing scale of a large asteroid
 const int MEDIUM_SCALE = 15;
 const int LARGE_SAUCER_SCALE = 15;
 const int EXACT_TOLERANCE = 1;       // screen units between a prediction and its sighting
@@ -84,9 +84,7 @@ int ScreenDelta(int a, int b, int period) {
 }
 
 int SizeOfScale(int scale) {
-    return scale == LARGE_SCALE    ? SIZE_LARGE
-           : scale == MEDIUM_SCALE ? SIZE_MEDIUM
-                                   : rules::SIZE_SMALL;
+    return scale == LARGE_SCALE ? SIZE_LARGE : scale == MEDIUM_SCALE ? SIZE_MEDIUM : SIZE_SMALL;
 }
 
 int PopCount(std::uint64_t v) {
@@ -104,9 +102,9 @@ int PopCount(std::uint64_t v) {
 
 DirectionSet Rotated(const DirectionSet& set, int by) {
     DirectionSet out;
-    for (int d = 0; d < rules::DIRECTIONS; ++d) {
+    for (int d = 0; d < DIRECTIONS; ++d) {
         if (set.has(d)) {
-            out.add((d + by) & (rules::DIRECTIONS - 1));
+            out.add((d + by) & (DIRECTIONS - 1));
         }
     }
     return out;
@@ -122,7 +120,7 @@ DirectionSet Intersect(const DirectionSet& a, const DirectionSet& b) {
 
 // The turn a frame of these keys makes, either way: the model undoes turns as well.
 int RotationOf(std::uint8_t k) {
-    return rules::ShortestWay(rules::Turn(0, k), rules::DIRECTIONS);
+    return rules::ShortestWay(rules::Turn(0, k), DIRECTIONS);
 }
 
 }  // namespace
@@ -152,14 +150,14 @@ bool AxisFit::observe(int coord, int frame) {
     for (int w = 0; w < WORDS; ++w) {
         std::uint64_t b = bits_[w];
         while (b != 0) {
-            const int bit = rules::LowestSetBit(b);
+            const int bit = LowestSetBit(b);
             b &= b - 1;
             const int index = w * 64 + bit;
             const int v = index / OFFSETS - V_MAX;
             const int o = index % OFFSETS;
             if (v != wrappedV) {
                 wrappedV = v;
-                start = rules::Wrap(base_ + v * dt, period_);
+                start = Wrap(base_ + v * dt, period_);
             }
             const int at = start + o < period_ ? start + o : start + o - period_;
             if ((at >> UNIT_SHIFT) == coord) {
@@ -187,7 +185,7 @@ void AxisFit::summarize() {
     for (int w = 0; w < WORDS; ++w) {
         std::uint64_t b = bits_[w];
         while (b != 0) {
-            const int index = w * 64 + rules::LowestSetBit(b);
+            const int index = w * 64 + LowestSetBit(b);
             b &= b - 1;
             const int v = index / OFFSETS - V_MAX;
             ++count_;
@@ -206,10 +204,10 @@ bool AxisFit::accepts(int coord, int frame) const {
     for (int w = 0; w < WORDS; ++w) {
         std::uint64_t b = bits_[w];
         while (b != 0) {
-            const int index = w * 64 + rules::LowestSetBit(b);
+            const int index = w * 64 + LowestSetBit(b);
             b &= b - 1;
             const int v = index / OFFSETS - V_MAX;
-            if ((rules::Wrap(base_ + index % OFFSETS + v * dt, period_) >> UNIT_SHIFT) == coord) {
+            if ((Wrap(base_ + index % OFFSETS + v * dt, period_) >> UNIT_SHIFT) == coord) {
                 return true;
             }
         }
@@ -252,7 +250,7 @@ int AxisFit::position(int frame) const {
     const long total = static_cast<long>(base_) * count_ + sumO_ + sumV_ * dt;
     const long mean =
         total >= 0 ? (total + count_ / 2) / count_ : -((-total + count_ / 2) / count_);
-    return rules::Wrap(static_cast<int>(mean % period_), period_);
+    return Wrap(static_cast<int>(mean % period_), period_);
 }
 
 int AxisFit::velocity() const {
@@ -281,23 +279,23 @@ int DirectionSet::count() const {
 int DirectionSet::first() const {
     for (int i = 0; i < 4; ++i) {
         if (bits[i] != 0) {
-            return i * 64 + rules::LowestSetBit(bits[i]);
+            return i * 64 + LowestSetBit(bits[i]);
         }
     }
     return -1;
 }
 
 void ViewOfDirection(int direction, int& dx, int& dy) {
-    int a = direction & (rules::DIRECTIONS - 1);
+    int a = direction & (DIRECTIONS - 1);
     bool flipY = false;
     bool flipX = false;
-    if (a >= rules::DIRECTIONS / 2) {
+    if (a >= DIRECTIONS / 2) {
         flipY = true;
-        a = (rules::DIRECTIONS - a) & (rules::DIRECTIONS - 1);
+        a = (DIRECTIONS - a) & (DIRECTIONS - 1);
     }
-    if (a >= rules::DIRECTIONS / 4) {
+    if (a >= DIRECTIONS / 4) {
         flipX = true;
-        a = rules::DIRECTIONS / 2 - a;
+        a = DIRECTIONS / 2 - a;
     }
     const int step = a / 4;
     dx = flipX ? -VIEW_TABLE[step][0] : VIEW_TABLE[step][0];
@@ -306,16 +304,16 @@ void ViewOfDirection(int direction, int& dx, int& dy) {
 
 DirectionSet DirectionsOfView(int dx, int dy) {
     struct Table {
-        int dx[rules::DIRECTIONS], dy[rules::DIRECTIONS];
+        int dx[DIRECTIONS], dy[DIRECTIONS];
         Table() {
-            for (int d = 0; d < rules::DIRECTIONS; ++d) {
+            for (int d = 0; d < DIRECTIONS; ++d) {
                 ViewOfDirection(d, dx[d], dy[d]);
             }
         }
     };
     static const Table table;
     DirectionSet set;
-    for (int d = 0; d < rules::DIRECTIONS; ++d) {
+    for (int d = 0; d < DIRECTIONS; ++d) {
         if (table.dx[d] == dx && table.dy[d] == dy) {
             set.add(d);
         }
@@ -452,8 +450,8 @@ void PilotModel::updateShip(const GameStatus& status) {
     };
     if (!previousShipPresent_) {
         ship.vx = ship.vy = 0;
-        if (sx == ScreenX(rules::SHIP_START_X) && sy == (SHIP_START_Y >> UNIT_SHIFT)) {
-            ship.x = rules::SHIP_START_X;
+        if (sx == ScreenX(SHIP_START_X) && sy == (SHIP_START_Y >> UNIT_SHIFT)) {
+            ship.x = SHIP_START_X;
             ship.y = SHIP_START_Y;
         } else {
             // Back from hyperspace: new high bytes, the low bytes kept.
@@ -471,8 +469,7 @@ void PilotModel::updateShip(const GameStatus& status) {
                 const std::uint8_t k = keysInEffect(f);
                 s.direction = ship.direction;
                 for (int g = f + 1; g <= frame; ++g) {
-                    s.direction =
-                        (s.direction - RotationOf(keysInEffect(g))) & (rules::DIRECTIONS - 1);
+                    s.direction = (s.direction - RotationOf(keysInEffect(g))) & (DIRECTIONS - 1);
                 }
                 if ((f & 1) == p) {
                     rules::ApplyThrust(s.vx, s.vy, s.direction, (k & rules::keys::THRUST) != 0);
@@ -545,7 +542,7 @@ void PilotModel::updateDirection(const GameStatus& status) {
         const int n = chosen.count();
         if (n > 1) {
             int seen = 0;
-            for (int d = 0; d < rules::DIRECTIONS; ++d) {
+            for (int d = 0; d < DIRECTIONS; ++d) {
                 if (chosen.has(d) && seen++ == n / 2) {
                     best = d;
                     break;
@@ -579,9 +576,8 @@ void PilotModel::addFiredShots() {
         for (int g = previousFrame_ + 1; g < f; ++g) {
             rules::MoveShip(from.x, from.y, from.vx, from.vy);
         }
-        const rules::Shot start =
-            rules::ShotFrom(from.x, from.y, HighByte(from.vx), HighByte(from.vy),
-                            direction & (rules::DIRECTIONS - 1));
+        const rules::Shot start = rules::ShotFrom(from.x, from.y, HighByte(from.vx),
+                                                  HighByte(from.vy), direction & (DIRECTIONS - 1));
         OwnShot shot;
         shot.body = Advance(Body{start.x, start.y, start.vx, start.vy}, 1);
         shot.frame = f;
@@ -707,11 +703,11 @@ void PilotModel::updateAsteroids(const GameStatus& status) {
         r.order = p.sighting;
         if (!r.x.observe(s.x, frame)) {
             r.lockContradicted = r.lockContradicted || r.velocityFromLock;
-            r.x.start(s.x, frame, rules::FIELD_X);
+            r.x.start(s.x, frame, FIELD_X);
         }
         if (!r.y.observe(s.y, frame)) {
             r.lockContradicted = r.lockContradicted || r.velocityFromLock;
-            r.y.start(s.y, frame, rules::FIELD_Y);
+            r.y.start(s.y, frame, FIELD_Y);
         }
         kept.push_back(r);
     }
@@ -733,8 +729,8 @@ void PilotModel::updateAsteroids(const GameStatus& status) {
         r.firstFrame = frame;
         r.order = s;
         born_.push_back(r.id);
-        r.x.start(seen[s].x, frame, rules::FIELD_X);
-        r.y.start(seen[s].y, frame, rules::FIELD_Y);
+        r.x.start(seen[s].x, frame, FIELD_X);
+        r.y.start(seen[s].y, frame, FIELD_Y);
         kept.push_back(r);
     }
     asteroids.swap(kept);
@@ -876,14 +872,14 @@ void PilotModel::updateSaucer(const GameStatus& status) {
     const int sy = static_cast<int>(status.saucer.sighting.y) - SCREEN_Y_OFFSET;
     saucerSmall = status.saucer.size != LARGE_SAUCER_SCALE;
     if (!saucerPresent) {
-        saucerX.start(sx, frame, rules::FIELD_X);
-        saucerY.start(sy, frame, rules::FIELD_Y);
+        saucerX.start(sx, frame, FIELD_X);
+        saucerY.start(sy, frame, FIELD_Y);
     } else {
         if (!saucerX.observe(sx, frame)) {
-            saucerX.start(sx, frame, rules::FIELD_X);
+            saucerX.start(sx, frame, FIELD_X);
         }
         if (!saucerY.observe(sy, frame)) {
-            saucerY.start(sy, frame, rules::FIELD_Y);
+            saucerY.start(sy, frame, FIELD_Y);
         }
     }
     saucerPresent = true;
@@ -992,11 +988,11 @@ void PilotModel::updateLock(const GameStatus& status) {
         const int saucerVx = saucerX.velocity() > 0 ? SAUCER_SPEED : -SAUCER_SPEED;
         int low = 0, high = 0;
         if (saucerSmall) {
-            const int aim = rules::SmallSaucerAim(ship.x - saucerX.position(frame),
-                                                  ship.y - saucerY.position(frame), saucerVx,
-                                                  saucerVy, lock.smallFiresAtOnce() != 0);
+            const int aim =
+                SmallSaucerAim(ship.x - saucerX.position(frame), ship.y - saucerY.position(frame),
+                               saucerVx, saucerVy, lock.smallFiresAtOnce() != 0);
             // The game's arctangent is a coarse table: the direction is known to a few units.
-            low = aim + rules::RandomAimError(value, static_cast<int>(status.score % SCORE_WRAP)) -
+            low = aim + RandomAimError(value, static_cast<int>(status.score % SCORE_WRAP)) -
                   AIM_SLACK;
             high = low + 2 * AIM_SLACK;
         } else {
@@ -1010,7 +1006,7 @@ void PilotModel::updateLock(const GameStatus& status) {
             e.vxHigh = e.vyHigh = -SHOT_SPEED_LIMIT;
             for (int d = low; d <= high; ++d) {
                 const rules::Shot start =
-                    rules::ShotFrom(0, 0, saucerVx, saucerVy, d & (rules::DIRECTIONS - 1));
+                    rules::ShotFrom(0, 0, saucerVx, saucerVy, d & (DIRECTIONS - 1));
                 e.vxLow = std::min(e.vxLow, start.vx);
                 e.vxHigh = std::max(e.vxHigh, start.vx);
                 e.vyLow = std::min(e.vyLow, start.vy);
@@ -1047,7 +1043,7 @@ void PilotModel::updateSaucerClock() {
     if (saucerBefore_ && !saucerPresent) {
         // Gone past the edge it was heading for, or shot: its explosion keeps the slot.
         const int next = saucerLastX_ + saucerVx_;
-        if (next < 0 || next >= rules::FIELD_X) {
+        if (next < 0 || next >= FIELD_X) {
             p.slotFreed = true;
         } else {
             saucerFreeFrame_ = frame + SAUCER_EXPLOSION_FRAMES;
@@ -1098,8 +1094,8 @@ void PilotModel::predictWave() {
         r.bornFrame = drawn;
         r.margin = half / 2;  // half the low byte's range, as the hit test halves distances
         const int along = WithHighByte(half, w.high);
-        r.body.x = rules::Wrap((w.leftEdge ? 0 : along) + w.vx, rules::FIELD_X);
-        r.body.y = rules::Wrap((w.leftEdge ? along : 0) + w.vy, rules::FIELD_Y);
+        r.body.x = Wrap((w.leftEdge ? 0 : along) + w.vx, FIELD_X);
+        r.body.y = Wrap((w.leftEdge ? along : 0) + w.vy, FIELD_Y);
         r.body.vx = w.vx;
         r.body.vy = w.vy;
         comingWave.push_back(r);
@@ -1115,7 +1111,7 @@ World PilotModel::world() const {
     w.thrustParity = thrustParity;
     w.ship = ship;
     w.ship.alive = shipPresent;
-    int slot = rules::SHOT_SLOTS - 1;
+    int slot = SHOT_SLOTS - 1;
     for (const OwnShot& s : ownShots) {
         if (slot < 0) {
             break;
@@ -1136,7 +1132,7 @@ World PilotModel::world() const {
         shot.body =
             Advance(Body{(s.sx << UNIT_SHIFT) + half, (s.sy << UNIT_SHIFT) + half, s.vx(), s.vy()},
                     frame - s.lastFrame);
-        shot.framesLeft = std::max(0, s.firstFrame + rules::SHOT_LIFE_MAX - frame);
+        shot.framesLeft = std::max(0, s.firstFrame + SHOT_LIFE_MAX - frame);
     }
     if (saucerPresent) {
         w.saucer.present = true;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "pilotlock.h"
-#include "pilotworld.h"
 #include "pilotsaucer.h"
+#include "pilotworld.h"
 #include "rules/constants.h"
 
 class GameStatus;

@@ -50,8 +50,8 @@ std::string Turn(int frames, int sign) {
 
 void AddShots(const PilotModel& model, const PlanChoice& choice, PilotView& view) {
     const int base = choice.baseFrame;
-    const int known = std::min(static_cast<int>(model.ownShots.size()), rules::SHOT_SLOTS);
-    for (int slot = 0; slot < rules::SHOT_SLOTS; ++slot) {
+    const int known = std::min(static_cast<int>(model.ownShots.size()), SHOT_SLOTS);
+    for (int slot = 0; slot < SHOT_SLOTS; ++slot) {
         const ShotClaim& c = choice.claims[slot];
         if (!c.flying) {
             continue;
@@ -60,7 +60,7 @@ void AddShots(const PilotModel& model, const PlanChoice& choice, PilotView& view
         s.body = c.body;
         s.leaving = true;
         // The model's shots fill the slots from the top, as the game's do.
-        const int j = rules::SHOT_SLOTS - 1 - slot;
+        const int j = SHOT_SLOTS - 1 - slot;
         if (j < known) {
             const OwnShot& own = model.ownShots[static_cast<std::size_t>(j)];
             if (SameBody(Advance(own.body, base - own.frame), c.body)) {

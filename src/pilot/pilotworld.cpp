@@ -42,11 +42,11 @@ void MoveShot(ShotState& shot) {
 }
 
 int SaucerValue(const SaucerState& saucer) {
-    return saucer.small ? rules::HIT_SMALL_SAUCER : rules::HIT_LARGE_SAUCER;
+    return saucer.small ? HIT_SMALL_SAUCER : HIT_LARGE_SAUCER;
 }
 
 int SaucerBonus(const SaucerState& saucer) {
-    return saucer.small ? rules::BONUS_SMALL_SAUCER : rules::BONUS_LARGE_SAUCER;
+    return saucer.small ? BONUS_SMALL_SAUCER : BONUS_LARGE_SAUCER;
 }
 
 // The first intact asteroid within reach of (x, y) for an object with this bonus, or -1.
@@ -61,8 +61,8 @@ int AsteroidAt(const World& w, int x, int y, int bonus) {
             continue;
         }
         const int reach =
-            AsteroidHitValue(r.size) + bonus + (bonus == rules::BONUS_SHIP ? r.margin : -r.margin);
-        if (rules::Hits(x, y, r.body.x, r.body.y, reach)) {
+            AsteroidHitValue(r.size) + bonus + (bonus == BONUS_SHIP ? r.margin : -r.margin);
+        if (Hits(x, y, r.body.x, r.body.y, reach)) {
             return i;
         }
     }
@@ -70,10 +70,6 @@ int AsteroidAt(const World& w, int x, int y, int bonus) {
 }
 
 }  // namespace
-
-void StepShipVelocity(ShipState& ship, bool thrust) {
-    rules::ApplyThrust(ship.vx, ship.vy, ship.direction, thrust);
-}
 
 StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
     StepEvents events;
@@ -90,7 +86,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             ship.vx = ship.vy = 0;
         } else {
             if (fireEdge) {
-                for (int i = rules::SHOT_SLOTS - 1; i >= 0; --i) {
+                for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
                     if (!w.shots[i].used) {
                         const rules::Shot s = rules::ShotFrom(ship.x, ship.y, HighByte(ship.vx),
                                                               HighByte(ship.vy), ship.direction);
@@ -109,7 +105,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
         }
     }
 
-    for (int i = rules::SHOT_SLOTS - 1; i >= 0; --i) {
+    for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
         MoveShot(w.shots[i]);
     }
     for (ShotState& shot : w.saucerShots) {
@@ -117,10 +113,10 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
     }
     if (w.saucer.present) {
         w.saucer.body.x += w.saucer.body.vx;
-        if (w.saucer.body.x < 0 || w.saucer.body.x >= rules::FIELD_X) {
+        if (w.saucer.body.x < 0 || w.saucer.body.x >= FIELD_X) {
             w.saucer.present = false;
         }
-        w.saucer.body.y = rules::Wrap(w.saucer.body.y + w.saucer.body.vy, rules::FIELD_Y);
+        w.saucer.body.y = Wrap(w.saucer.body.y + w.saucer.body.vy, FIELD_Y);
     }
     if (ship.alive) {
         rules::MoveShip(ship.x, ship.y, ship.vx, ship.vy);
@@ -142,13 +138,13 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             events.points += AsteroidPoints(w.asteroids[index].size);
         }
     };
-    for (int i = rules::SHOT_SLOTS - 1; i >= 0; --i) {
+    for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
         ShotState& shot = w.shots[i];
         if (!shot.used) {
             continue;
         }
-        if (w.saucer.present && rules::Hits(shot.body.x, shot.body.y, w.saucer.body.x,
-                                            w.saucer.body.y, SaucerValue(w.saucer))) {
+        if (w.saucer.present && Hits(shot.body.x, shot.body.y, w.saucer.body.x, w.saucer.body.y,
+                                     SaucerValue(w.saucer))) {
             shot.used = false;
             w.saucer.present = false;
             events.saucerHit = true;
@@ -157,7 +153,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             events.points += w.saucer.small ? POINTS_SMALL_SAUCER : POINTS_LARGE_SAUCER;
             continue;
         }
-        if (ship.alive && rules::Hits(shot.body.x, shot.body.y, ship.x, ship.y, rules::HIT_SHIP)) {
+        if (ship.alive && Hits(shot.body.x, shot.body.y, ship.x, ship.y, HIT_SHIP)) {
             shot.used = false;
             ship.alive = false;
             events.shipHit = true;
@@ -176,7 +172,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
         if (!shot.used) {
             continue;
         }
-        if (ship.alive && rules::Hits(shot.body.x, shot.body.y, ship.x, ship.y, rules::HIT_SHIP)) {
+        if (ship.alive && Hits(shot.body.x, shot.body.y, ship.x, ship.y, HIT_SHIP)) {
             shot.used = false;
             ship.alive = false;
             events.shipHit = true;
@@ -191,8 +187,8 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
     }
     if (w.saucer.present) {
         const int bonus = SaucerBonus(w.saucer);
-        if (ship.alive && rules::Hits(w.saucer.body.x, w.saucer.body.y, ship.x, ship.y,
-                                      rules::HIT_SHIP + bonus)) {
+        if (ship.alive &&
+            Hits(w.saucer.body.x, w.saucer.body.y, ship.x, ship.y, HIT_SHIP + bonus)) {
             ship.alive = false;
             events.shipHit = true;
             events.shipHitBy = HIT_BY_SAUCER;
@@ -207,7 +203,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
         }
     }
     if (ship.alive) {
-        const int asteroid = AsteroidAt(w, ship.x, ship.y, rules::BONUS_SHIP);
+        const int asteroid = AsteroidAt(w, ship.x, ship.y, BONUS_SHIP);
         if (asteroid >= 0) {
             hitAsteroid(asteroid, true);
             ship.alive = false;
@@ -216,27 +212,6 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
         }
     }
     return events;
-}
-
-int FirstAsteroidHit(const World& w, const Body& shotNow, int frames, std::uint64_t skip,
-                     int& hitFrame) {
-    for (int t = 0; t < frames; ++t) {
-        const int sx = rules::Wrap(shotNow.x + shotNow.vx * t, rules::FIELD_X);
-        const int sy = rules::Wrap(shotNow.y + shotNow.vy * t, rules::FIELD_Y);
-        for (int i = 0; i < w.asteroidCount; ++i) {
-            const AsteroidState& r = w.asteroids[i];
-            if (!r.alive || ((skip >> i) & 1) != 0 || w.frame + t < r.bornFrame) {
-                continue;
-            }
-            const Body p = Advance(r.body, t);
-            if (rules::Hits(sx, sy, p.x, p.y, AsteroidHitValue(r.size) - r.margin)) {
-                hitFrame = t;
-                return i;
-            }
-        }
-    }
-    hitFrame = -1;
-    return -1;
 }
 
 bool SureHit(const Body& shot, const AsteroidState& asteroid) {
@@ -253,12 +228,11 @@ bool SureHit(const Body& shot, const AsteroidState& asteroid) {
     const Body asteroidBefore = Advance(asteroid.body, -1);
     for (int dx = -ox; dx <= ox; ++dx) {
         for (int dy = -oy; dy <= oy; ++dy) {
-            const bool now =
-                rules::Hits(shot.x, shot.y, rules::Wrap(asteroid.body.x + dx, rules::FIELD_X),
-                            rules::Wrap(asteroid.body.y + dy, rules::FIELD_Y), value);
-            const bool before = rules::Hits(
-                shotBefore.x, shotBefore.y, rules::Wrap(asteroidBefore.x + dx, rules::FIELD_X),
-                rules::Wrap(asteroidBefore.y + dy, rules::FIELD_Y), value);
+            const bool now = Hits(shot.x, shot.y, Wrap(asteroid.body.x + dx, FIELD_X),
+                                  Wrap(asteroid.body.y + dy, FIELD_Y), value);
+            const bool before =
+                Hits(shotBefore.x, shotBefore.y, Wrap(asteroidBefore.x + dx, FIELD_X),
+                     Wrap(asteroidBefore.y + dy, FIELD_Y), value);
             if (!now || before) {
                 return false;
             }

@@ -126,14 +126,4 @@ const int MAX_SURE_OFFSET = 4;
 // call, and its fragments are others.
 bool SureHit(const Body& shot, const AsteroidState& asteroid);
 
-// The ship's velocity after one frame of thrust or friction (8.8 per axis): rules::ApplyThrust
-// on the ship's own fields.
-void StepShipVelocity(ShipState& ship, bool thrust);
-
-// The first asteroid (index) a shot hits in `frames` frames when every asteroid keeps its course,
-// skipping asteroids whose bit is set in `skip`; -1 for none. `hitFrame` gets the frames from
-// now until the hit (0: this frame's position already hits).
-int FirstAsteroidHit(const World& world, const Body& shotNow, int frames, std::uint64_t skip,
-                     int& hitFrame);
-
 }  // namespace pilot

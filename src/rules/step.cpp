@@ -47,12 +47,32 @@ struct PassRun {
     void moveAsteroids();
     bool centreClear() const;
     void collide();
+    bool shotMeetsShipOrAsteroid(Shot& shot, bool byPlayer);
+    int asteroidAt(int x, int y, int bonus) const;
     void destroyShip();
     void destroySaucer(bool byPlayer);
     void destroyAsteroid(int slot, bool byPlayer);
     void addScore(int points);
     void waveStep();
 };
+
+void CountDown(Shot* slots, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (slots[i].used && --slots[i].life <= 0) {
+            slots[i].used = false;
+        }
+    }
+}
+
+void MoveShots(Shot* slots, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        Shot& shot = slots[i];
+        if (shot.used) {
+            shot.x = Wrap(shot.x + shot.vx, FIELD_X);
+            shot.y = Wrap(shot.y + shot.vy, FIELD_Y);
+        }
+    }
+}
 
 bool FireShot(Shot* slots, int count, int x, int y, int vx, int vy, int direction) {
     for (int i = count - 1; i >= 0; --i) {
@@ -68,16 +88,8 @@ void PassRun::countDownShots() {
     if ((s.frame & SHOT_COUNT_MASK) != 0) {
         return;
     }
-    for (Shot& shot : s.objects.shots) {
-        if (shot.used && --shot.life <= 0) {
-            shot.used = false;
-        }
-    }
-    for (Shot& shot : s.objects.saucerShots) {
-        if (shot.used && --shot.life <= 0) {
-            shot.used = false;
-        }
-    }
+    CountDown(s.objects.shots, SHOT_SLOTS);
+    CountDown(s.objects.saucerShots, SAUCER_SHOT_SLOTS);
 }
 
 void PassRun::controlShip(bool fireEdge, std::uint8_t keysHeld) {
@@ -192,21 +204,8 @@ void PassRun::saucerFires() {
 }
 
 void PassRun::moveObjects() {
-    Objects& o = s.objects;
-    for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
-        Shot& shot = o.shots[i];
-        if (shot.used) {
-            shot.x = Wrap(shot.x + shot.vx, FIELD_X);
-            shot.y = Wrap(shot.y + shot.vy, FIELD_Y);
-        }
-    }
-    for (int i = SAUCER_SHOT_SLOTS - 1; i >= 0; --i) {
-        Shot& shot = o.saucerShots[i];
-        if (shot.used) {
-            shot.x = Wrap(shot.x + shot.vx, FIELD_X);
-            shot.y = Wrap(shot.y + shot.vy, FIELD_Y);
-        }
-    }
+    MoveShots(s.objects.shots, SHOT_SLOTS);
+    MoveShots(s.objects.saucerShots, SAUCER_SHOT_SLOTS);
     moveSaucer();
     moveShip();
     moveAsteroids();
@@ -338,17 +337,6 @@ void PassRun::collide() {
     Saucer& saucer = o.saucer;
     auto saucerIntact = [&] { return saucer.used && saucer.explosion == 0; };
     auto shipAlive = [&] { return ship.state == ShipState::ALIVE; };
-    // The first intact asteroid within reach of (x, y) with the object's bonus, or -1.
-    auto asteroidHit = [&](int x, int y, int bonus) {
-        for (int i = ASTEROID_SLOTS - 1; i >= 0; --i) {
-            const Asteroid& a = o.asteroids[i];
-            if (a.used && a.explosion == 0 &&
-                Hits(x, y, a.x, a.y, AsteroidHitValue(a.size) + bonus)) {
-                return i;
-            }
-        }
-        return -1;
-    };
     const bool inGame = s.inGame;
 
     for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
@@ -363,33 +351,15 @@ void PassRun::collide() {
             destroySaucer(true);
             continue;
         }
-        if (shipAlive() && Hits(shot.x, shot.y, ship.x, ship.y, HIT_SHIP)) {
-            shot.used = false;
-            destroyShip();
-            continue;
-        }
-        const int slot = asteroidHit(shot.x, shot.y, 0);
-        if (slot >= 0) {
-            shot.used = false;
+        if (shotMeetsShipOrAsteroid(shot, true)) {
             events.hits += inGame ? 1 : 0;
-            destroyAsteroid(slot, true);
         }
     }
 
     for (int i = SAUCER_SHOT_SLOTS - 1; i >= 0; --i) {
         Shot& shot = o.saucerShots[i];
-        if (!shot.used) {
-            continue;
-        }
-        if (shipAlive() && Hits(shot.x, shot.y, ship.x, ship.y, HIT_SHIP)) {
-            shot.used = false;
-            destroyShip();
-            continue;
-        }
-        const int slot = asteroidHit(shot.x, shot.y, 0);
-        if (slot >= 0) {
-            shot.used = false;
-            destroyAsteroid(slot, false);
+        if (shot.used) {
+            shotMeetsShipOrAsteroid(shot, false);
         }
     }
 
@@ -399,7 +369,7 @@ void PassRun::collide() {
             destroyShip();
             destroySaucer(true);
         } else {
-            const int slot = asteroidHit(saucer.x, saucer.y, bonus);
+            const int slot = asteroidAt(saucer.x, saucer.y, bonus);
             if (slot >= 0) {
                 destroyAsteroid(slot, false);
                 destroySaucer(false);
@@ -408,12 +378,40 @@ void PassRun::collide() {
     }
 
     if (shipAlive()) {
-        const int slot = asteroidHit(ship.x, ship.y, BONUS_SHIP);
+        const int slot = asteroidAt(ship.x, ship.y, BONUS_SHIP);
         if (slot >= 0) {
             destroyAsteroid(slot, true);
             destroyShip();
         }
     }
+}
+
+// The first intact asteroid within reach of (x, y) for an object with this bonus, or -1.
+int PassRun::asteroidAt(int x, int y, int bonus) const {
+    for (int i = ASTEROID_SLOTS - 1; i >= 0; --i) {
+        const Asteroid& a = s.objects.asteroids[i];
+        if (a.used && a.explosion == 0 && Hits(x, y, a.x, a.y, AsteroidHitValue(a.size) + bonus)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// A shot against the ship, then against the asteroids; true when it took an asteroid.
+bool PassRun::shotMeetsShipOrAsteroid(Shot& shot, bool byPlayer) {
+    const Ship& ship = s.objects.ship;
+    if (ship.state == ShipState::ALIVE && Hits(shot.x, shot.y, ship.x, ship.y, HIT_SHIP)) {
+        shot.used = false;
+        destroyShip();
+        return false;
+    }
+    const int slot = asteroidAt(shot.x, shot.y, 0);
+    if (slot < 0) {
+        return false;
+    }
+    shot.used = false;
+    destroyAsteroid(slot, byPlayer);
+    return true;
 }
 
 void PassRun::destroyShip() {
