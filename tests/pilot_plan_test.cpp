@@ -34,7 +34,7 @@ const char* const ADDRESS = testnet::loopback("127.0.0.91");
 TEST(PilotPlan, ShootsATargetAheadAtOnce) {
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
     model.asteroids.push_back(
-        ExactAsteroid(7, SIZE_MEDIUM, rules::SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
+        ExactAsteroid(7, SIZE_MEDIUM, SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
     Planner planner;
     const PlanChoice choice = planner.decide(model);
     EXPECT_EQ(rules::keys::FIRE, choice.keys);
@@ -55,14 +55,11 @@ TEST(PilotPlan, ItsShotHitsWhereTheStepsOfTheGameHitAlsoAcrossTheEdges) {
     const int DIRECTION_DIAGONAL = 32;
     const Case cases[] = {
         {7800, SHIP_START_Y, DIRECTION_RIGHT, SIZE_MEDIUM, 300, SHIP_START_Y, 0, 0},
-        {7000, SHIP_START_Y, DIRECTION_RIGHT, rules::SIZE_SMALL, rules::FIELD_X - 40, SHIP_START_Y,
-         0, 0},
+        {7000, SHIP_START_Y, DIRECTION_RIGHT, SIZE_SMALL, FIELD_X - 40, SHIP_START_Y, 0, 0},
         {6000, SHIP_START_Y, DIRECTION_RIGHT, SIZE_MEDIUM, 100, SHIP_START_Y, -20, 0},
-        {rules::SHIP_START_X, 5800, DIRECTION_UP, SIZE_LARGE, rules::SHIP_START_X, 200, 0, 0},
-        {rules::SHIP_START_X, 600, DIRECTION_DOWN, rules::SIZE_SMALL, rules::SHIP_START_X,
-         rules::FIELD_Y - 30, 0, 0},
-        {rules::SHIP_START_X, SHIP_START_Y, DIRECTION_RIGHT, rules::SIZE_SMALL, 5632,
-         SHIP_START_Y + 60, -5, 0},
+        {SHIP_START_X, 5800, DIRECTION_UP, SIZE_LARGE, SHIP_START_X, 200, 0, 0},
+        {SHIP_START_X, 600, DIRECTION_DOWN, SIZE_SMALL, SHIP_START_X, FIELD_Y - 30, 0, 0},
+        {SHIP_START_X, SHIP_START_Y, DIRECTION_RIGHT, SIZE_SMALL, 5632, SHIP_START_Y + 60, -5, 0},
         {7600, 5600, DIRECTION_DIAGONAL, SIZE_MEDIUM, 330, 380, 0, 0},
         // A still asteroid is placed in the middle of its screen unit (+4). The shot starts 94
         // ahead and moves 63 a frame: after 7 moves it is 145 short of the asteroid, the edge of
@@ -81,7 +78,7 @@ TEST(PilotPlan, ItsShotHitsWhereTheStepsOfTheGameHitAlsoAcrossTheEdges) {
         EXPECT_EQ(5, choice.targetId) << c.x << " " << c.y;
         World w = model.world();
         int hitFrame = -1;
-        while (hitFrame < 0 && w.frame < choice.fireFrame + rules::SHOT_LIFE_MAX) {
+        while (hitFrame < 0 && w.frame < choice.fireFrame + SHOT_LIFE_MAX) {
             const bool fire = w.frame + 1 == choice.fireFrame;
             if (StepWorld(w, fire ? rules::keys::FIRE : 0).asteroidsShot != 0) {
                 hitFrame = w.frame;
@@ -105,7 +102,7 @@ TEST(PilotPlan, TurnsTheShorterWayToItsTarget) {
     for (const Case& c : cases) {
         PilotModel model = ShipAlone(DIRECTION_RIGHT);
         model.asteroids.push_back(
-            ExactAsteroid(3, SIZE_LARGE, rules::SHIP_START_X + c.dx, SHIP_START_Y + c.dy, 0, 0));
+            ExactAsteroid(3, SIZE_LARGE, SHIP_START_X + c.dx, SHIP_START_Y + c.dy, 0, 0));
         Planner planner;
         const PlanChoice choice = planner.decide(model);
         EXPECT_EQ(c.turn, choice.keys & (rules::keys::LEFT | rules::keys::RIGHT))
@@ -117,17 +114,17 @@ TEST(PilotPlan, TurnsTheShorterWayToItsTarget) {
 TEST(PilotPlan, NeverSendsASecondShotAfterATargetAlreadyTaken) {
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
     model.asteroids.push_back(
-        ExactAsteroid(7, SIZE_MEDIUM, rules::SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
+        ExactAsteroid(7, SIZE_MEDIUM, SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
     Planner planner;
     EXPECT_EQ(rules::keys::FIRE, planner.decide(model).keys & rules::keys::FIRE);
     // A shot of its own already on the way to it, 600 units short.
-    model.ownShots.push_back(ShotAt(rules::SHIP_START_X + 1000, SHIP_START_Y, 63, 0));
+    model.ownShots.push_back(ShotAt(SHIP_START_X + 1000, SHIP_START_Y, 63, 0));
     const PlanChoice choice = planner.decide(model);
     EXPECT_EQ(0, choice.keys & rules::keys::FIRE);
     EXPECT_EQ(1, choice.claimed);
     // A second asteroid further on is fair game again.
     model.asteroids.push_back(
-        ExactAsteroid(8, SIZE_MEDIUM, rules::SHIP_START_X + 2600, SHIP_START_Y, 0, 0));
+        ExactAsteroid(8, SIZE_MEDIUM, SHIP_START_X + 2600, SHIP_START_Y, 0, 0));
     const PlanChoice next = planner.decide(model);
     EXPECT_EQ(rules::keys::FIRE, next.keys & rules::keys::FIRE);
     EXPECT_EQ(8, next.targetId);
@@ -138,11 +135,10 @@ TEST(PilotPlan, NeverFiresThroughAAsteroidTakenLaterThanTheShotWouldMeetIt) {
     // shot fired ahead now would meet it in its 7th frame, long before, and never reach asteroid 8
     // behind it.
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
+    model.asteroids.push_back(ExactAsteroid(7, SIZE_SMALL, SHIP_START_X + 600, SHIP_START_Y, 0, 0));
     model.asteroids.push_back(
-        ExactAsteroid(7, rules::SIZE_SMALL, rules::SHIP_START_X + 600, SHIP_START_Y, 0, 0));
-    model.asteroids.push_back(
-        ExactAsteroid(8, rules::SIZE_SMALL, rules::SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
-    model.ownShots.push_back(ShotAt(rules::SHIP_START_X + 600, SHIP_START_Y - 1500, 0, 63));
+        ExactAsteroid(8, SIZE_SMALL, SHIP_START_X + 1600, SHIP_START_Y, 0, 0));
+    model.ownShots.push_back(ShotAt(SHIP_START_X + 600, SHIP_START_Y - 1500, 0, 63));
     Planner planner;
     const PlanChoice choice = planner.decide(model);
     EXPECT_EQ(1, choice.claimed);
@@ -155,15 +151,15 @@ TEST(PilotPlan, NeverFiresThroughAAsteroidTakenLaterThanTheShotWouldMeetIt) {
 TEST(PilotPlan, TurnsToTheSaucerAndTakesTheAsteroidOnTheWay) {
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
     model.asteroids.push_back(
-        ExactAsteroid(7, rules::SIZE_SMALL, rules::SHIP_START_X + 1200, SHIP_START_Y, 0, 0));
+        ExactAsteroid(7, SIZE_SMALL, SHIP_START_X + 1200, SHIP_START_Y, 0, 0));
     Planner planner;
     EXPECT_EQ(rules::keys::FIRE, planner.decide(model).keys);
     // The small saucer up and a little further away: the ship turns to it, and the shot
     // that leaves in this frame still takes the asteroid.
     model.saucerPresent = true;
     model.saucerSmall = true;
-    model.saucerX.start(rules::SHIP_START_X >> UNIT_SHIFT, NOW, rules::FIELD_X);
-    model.saucerY.start((SHIP_START_Y + 1800) >> UNIT_SHIFT, NOW, rules::FIELD_Y);
+    model.saucerX.start(SHIP_START_X >> UNIT_SHIFT, NOW, FIELD_X);
+    model.saucerY.start((SHIP_START_Y + 1800) >> UNIT_SHIFT, NOW, FIELD_Y);
     const PlanChoice choice = planner.decide(model);
     EXPECT_EQ(rules::keys::FIRE | rules::keys::LEFT, choice.keys);
     EXPECT_EQ(7, choice.targetId);
@@ -174,7 +170,7 @@ TEST(PilotPlan, EscapesAShotItCannotStopAndJumpsOnlyAtTheLast) {
     auto withShot = [](int distance) {
         PilotModel model = ShipAlone(DIRECTION_UP);
         SaucerShot e;
-        e.sx = (rules::SHIP_START_X + distance) >> UNIT_SHIFT;
+        e.sx = (SHIP_START_X + distance) >> UNIT_SHIFT;
         e.sy = SHIP_START_Y >> UNIT_SHIFT;
         e.firstFrame = NOW - 10;
         e.lastFrame = NOW;
@@ -198,9 +194,8 @@ TEST(PilotPlan, TakesFirstTheTargetThatLeavesItFacingTheNext) {
     // beyond the left one: left first, then on to the third, beats right and all the way back.
     auto asteroidAt = [](int id, int direction) {
         const int distance = 1600;
-        return ExactAsteroid(id, SIZE_LARGE,
-                             rules::SHIP_START_X + rules::Cosine(direction) * distance / 127,
-                             SHIP_START_Y + rules::Sine(direction) * distance / 127, 0, 0);
+        return ExactAsteroid(id, SIZE_LARGE, SHIP_START_X + Cosine(direction) * distance / 127,
+                             SHIP_START_Y + Sine(direction) * distance / 127, 0, 0);
     };
     PilotModel model = ShipAlone(DIRECTION_UP);
     model.asteroids.push_back(asteroidAt(1, DIRECTION_UP - 21));
@@ -259,8 +254,7 @@ TEST(PilotPlan, WithEveryAsteroidTakenTurnsToWhereFragmentsWillCome) {
     };
     const Case cases[] = {
         {SIZE_MEDIUM, rules::keys::LEFT},  // its fragments come up there: the nose turns up
-        {rules::SIZE_SMALL,
-         rules::keys::RIGHT},  // nothing comes of it: the nose turns down to wait
+        {SIZE_SMALL, rules::keys::RIGHT},  // nothing comes of it: the nose turns down to wait
     };
     for (const Case& c : cases) {
         PilotModel model = ShipAlone(DIRECTION_RIGHT);
@@ -284,7 +278,7 @@ TEST(PilotPredict, FiresOnPressEdgesIntoFourSlots) {
     for (const Case c : {Case{1, 1}, Case{2, 4}, Case{3, 4}}) {
         World w;
         w.ship.alive = true;
-        w.shotLife = rules::SHOT_LIFE_MIN;
+        w.shotLife = SHOT_LIFE_MIN;
         for (int f = 0; f < 20; ++f) {
             StepWorld(w, f % c.period == 0 ? rules::keys::FIRE : 0);
         }
@@ -301,11 +295,11 @@ TEST(PilotPredict, ShotsHitAsteroidsTheGamesWay) {
     // shot comes within the small asteroid's reach, and the asteroid is gone.
     World w;
     w.ship.alive = true;
-    w.shotLife = rules::SHOT_LIFE_MIN;
+    w.shotLife = SHOT_LIFE_MIN;
     w.asteroidCount = 1;
     w.asteroids[0].alive = true;
-    w.asteroids[0].size = rules::SIZE_SMALL;
-    w.asteroids[0].body = Body{rules::SHIP_START_X + 600, SHIP_START_Y, 0, 0};
+    w.asteroids[0].size = SIZE_SMALL;
+    w.asteroids[0].body = Body{SHIP_START_X + 600, SHIP_START_Y, 0, 0};
     StepWorld(w, rules::keys::FIRE);
     int frames = 1;
     int points = 0;
@@ -317,7 +311,7 @@ TEST(PilotPredict, ShotsHitAsteroidsTheGamesWay) {
     // 85 units: 94 + 63 t >= 600 - 85 after t = 7 frames.
     EXPECT_EQ(7, frames);
     EXPECT_EQ(100, points);
-    EXPECT_FALSE(w.shots[rules::SHOT_SLOTS - 1].used);
+    EXPECT_FALSE(w.shots[SHOT_SLOTS - 1].used);
 }
 
 TEST(PilotPredict, AHitIsSureOnlyWhereEveryPlaceOfTheAsteroidGivesItsFrame) {
@@ -339,7 +333,7 @@ TEST(PilotPredict, AHitIsSureOnlyWhereEveryPlaceOfTheAsteroidGivesItsFrame) {
     for (const Case& c : cases) {
         AsteroidState asteroid;
         asteroid.alive = true;
-        asteroid.size = rules::SIZE_SMALL;
+        asteroid.size = SIZE_SMALL;
         asteroid.body = Body{4000, 3000, 0, 0};
         asteroid.offsetX = asteroid.offsetY = c.offset;
         const Body shot{4000 + c.ahead, 3000, -60, 0};

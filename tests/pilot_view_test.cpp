@@ -36,10 +36,10 @@ struct Hit {
 template <typename Keys>
 Hit FirstShotHit(const PilotModel& model, Keys keysAt, int until) {
     World w = model.world();
-    while (w.frame < until + rules::SHOT_LIFE_MAX) {
+    while (w.frame < until + SHOT_LIFE_MAX) {
         const StepEvents e = StepWorld(w, keysAt(w.frame + 1));
         if (e.asteroidsShot != 0) {
-            return Hit{w.frame, rules::LowestSetBit(e.asteroidsShot)};
+            return Hit{w.frame, LowestSetBit(e.asteroidsShot)};
         }
     }
     return Hit{};
@@ -48,10 +48,10 @@ Hit FirstShotHit(const PilotModel& model, Keys keysAt, int until) {
 TEST(PilotView, AShotInFlightIsJoinedToTheAsteroidItWillHitWhereAndWhenItHits) {
     PilotModel model = ShipAlone(DIRECTION_RIGHT);
     model.asteroids.push_back(
-        ExactAsteroid(7, SIZE_MEDIUM, rules::SHIP_START_X + 1600, SHIP_START_Y, 0, -3));
+        ExactAsteroid(7, SIZE_MEDIUM, SHIP_START_X + 1600, SHIP_START_Y, 0, -3));
     model.asteroids.push_back(
-        ExactAsteroid(9, rules::SIZE_SMALL, rules::SHIP_START_X - 2000, SHIP_START_Y + 900, 5, 0));
-    model.ownShots.push_back(ShotAt(rules::SHIP_START_X + 1000, SHIP_START_Y, 63, 0));
+        ExactAsteroid(9, SIZE_SMALL, SHIP_START_X - 2000, SHIP_START_Y + 900, 5, 0));
+    model.ownShots.push_back(ShotAt(SHIP_START_X + 1000, SHIP_START_Y, 63, 0));
     Planner planner;
     const PlanChoice choice = planner.decide(model);
     const PilotView view = BuildPilotView(model, choice);
@@ -60,14 +60,14 @@ TEST(PilotView, AShotInFlightIsJoinedToTheAsteroidItWillHitWhereAndWhenItHits) {
     ASSERT_EQ(1u, view.shots.size());
     const ViewShot& s = view.shots[0];
     EXPECT_FALSE(s.leaving);
-    EXPECT_EQ(rules::SHIP_START_X + 1000, s.body.x) << "the shot where the model sees it now";
+    EXPECT_EQ(SHIP_START_X + 1000, s.body.x) << "the shot where the model sees it now";
     EXPECT_EQ(7, s.targetId);
     // The game's rules, the shot left alone, take asteroid 7 in that frame, and there.
     const Hit hit = FirstShotHit(
         model, [](int) { return std::uint8_t{0}; }, NOW);
     ASSERT_EQ(0, hit.asteroid);
     EXPECT_EQ(hit.frame, s.hitFrame);
-    EXPECT_EQ(rules::SHIP_START_X + 1000 + 63 * (hit.frame - NOW), s.hitX);
+    EXPECT_EQ(SHIP_START_X + 1000 + 63 * (hit.frame - NOW), s.hitX);
     EXPECT_EQ(SHIP_START_Y, s.hitY);
     ASSERT_TRUE(s.targetSeen);
     EXPECT_EQ(model.asteroids[0].at(NOW).x, s.targetX) << "the target where it is now";
@@ -95,7 +95,7 @@ TEST(PilotView, ThePlannedShotLeavesInItsFrameAlongItsDirectionAndHitsItsTarget)
     for (const Case& c : cases) {
         PilotModel model = ShipAlone(DIRECTION_RIGHT);
         model.asteroids.push_back(
-            ExactAsteroid(3, SIZE_LARGE, rules::SHIP_START_X + c.dx, SHIP_START_Y + c.dy, 0, 0));
+            ExactAsteroid(3, SIZE_LARGE, SHIP_START_X + c.dx, SHIP_START_Y + c.dy, 0, 0));
         Planner planner;
         const PlanChoice choice = planner.decide(model);
         const PilotView view = BuildPilotView(model, choice);
@@ -104,8 +104,7 @@ TEST(PilotView, ThePlannedShotLeavesInItsFrameAlongItsDirectionAndHitsItsTarget)
         EXPECT_EQ(c.firesNow, p.firesNow) << c.dx << " " << c.dy;
         EXPECT_EQ(3, p.targetId);
         EXPECT_EQ(c.turnSign, p.turnSign) << c.dx << " " << c.dy;
-        EXPECT_EQ((DIRECTION_RIGHT + p.turnSign * rules::ROTATION_STEP * p.turnFrames) & 255,
-                  p.direction);
+        EXPECT_EQ((DIRECTION_RIGHT + p.turnSign * ROTATION_STEP * p.turnFrames) & 255, p.direction);
         // The turn held from the first frame the keys act in, fire on its last step: the game's
         // rules take the asteroid in the planned frame, in the planned place.
         const int first = NOW + model.delay();
@@ -152,7 +151,7 @@ TEST(PilotView, TheThreatWithItsFrameAndTheAnswerThePlanGivesIt) {
         PilotModel model = ShipAlone(c.shotDistance != 0 ? DIRECTION_UP : DIRECTION_RIGHT);
         if (c.shotDistance != 0) {
             SaucerShot e;
-            e.sx = (rules::SHIP_START_X + c.shotDistance) >> UNIT_SHIFT;
+            e.sx = (SHIP_START_X + c.shotDistance) >> UNIT_SHIFT;
             e.sy = SHIP_START_Y >> UNIT_SHIFT;
             e.firstFrame = NOW - 10;
             e.lastFrame = NOW;
@@ -160,11 +159,11 @@ TEST(PilotView, TheThreatWithItsFrameAndTheAnswerThePlanGivesIt) {
             e.vyLow = e.vyHigh = 0;
             model.saucerShots.push_back(e);
         } else {
-            model.asteroids.push_back(ExactAsteroid(
-                4, SIZE_LARGE, rules::SHIP_START_X + c.asteroidDx, SHIP_START_Y, c.asteroidVx, 0));
+            model.asteroids.push_back(ExactAsteroid(4, SIZE_LARGE, SHIP_START_X + c.asteroidDx,
+                                                    SHIP_START_Y, c.asteroidVx, 0));
         }
         if (c.answer == Answer::LATER) {
-            for (int i = 0; i < rules::SHOT_SLOTS; ++i) {
+            for (int i = 0; i < SHOT_SLOTS; ++i) {
                 OwnShot busy = ShotAt(1000 + 200 * i, 500, 0, 63);
                 busy.firstFrame = NOW - 1;
                 model.ownShots.push_back(busy);
@@ -180,7 +179,7 @@ TEST(PilotView, TheThreatWithItsFrameAndTheAnswerThePlanGivesIt) {
         EXPECT_EQ(choice.threatFrame, t.frame) << c.what;
         EXPECT_EQ(c.answer, t.answer) << c.what << ": " << ThreatInWords(view);
         // The ship coasts at rest: it is hit where it stands.
-        EXPECT_EQ(rules::SHIP_START_X, t.x) << c.what;
+        EXPECT_EQ(SHIP_START_X, t.x) << c.what;
         EXPECT_EQ(SHIP_START_Y, t.y) << c.what;
         if (c.by == ThreatBy::ASTEROID) {
             EXPECT_EQ(4, t.asteroidId);
@@ -220,7 +219,7 @@ TEST(PilotView, TheNextWaveWhereItEntersAndAShotThatWaitsForIt) {
     coming.id = 21;
     coming.size = SIZE_LARGE;
     coming.bornFrame = NOW + 30;
-    coming.body = Body{rules::SHIP_START_X + 2400, SHIP_START_Y, -8, 0};
+    coming.body = Body{SHIP_START_X + 2400, SHIP_START_Y, -8, 0};
     model.comingWave.push_back(coming);
     Planner planner;
     const PlanChoice choice = planner.decide(model);
@@ -228,13 +227,13 @@ TEST(PilotView, TheNextWaveWhereItEntersAndAShotThatWaitsForIt) {
     ASSERT_EQ(1u, view.wave.size());
     EXPECT_EQ(21, view.wave[0].id);
     EXPECT_EQ(NOW + 30, view.wave[0].entryFrame);
-    EXPECT_EQ(rules::SHIP_START_X + 2400, view.wave[0].body.x);
+    EXPECT_EQ(SHIP_START_X + 2400, view.wave[0].body.x);
     EXPECT_TRUE(view.asteroids.empty()) << "not on the screen yet";
     ASSERT_TRUE(view.plan.any);
     EXPECT_EQ(21, view.plan.targetId);
     EXPECT_GE(view.plan.hitFrame, NOW + 30) << "it cannot be hit before it is drawn";
     EXPECT_FALSE(view.plan.targetSeen);
-    EXPECT_EQ(rules::SHIP_START_X + 2400 - 8 * (view.plan.hitFrame - (NOW + 30)), view.plan.hitX);
+    EXPECT_EQ(SHIP_START_X + 2400 - 8 * (view.plan.hitFrame - (NOW + 30)), view.plan.hitX);
 }
 
 TEST(PilotView, WithNothingToAimAtItShowsTheWayHomeAndWithoutAShipNoPlan) {
