@@ -90,6 +90,15 @@ bool GeneratorLock::velocityOf(int id, int& vx, int& vy) const {
     return false;
 }
 
+bool GeneratorLock::saucerSteps(int& shotSteps, int& saucerVy) const {
+    if (!locked_ || !guesses_.front().saucer || guesses_.front().counter < 0) {
+        return false;
+    }
+    shotSteps = guesses_.front().shotSteps;
+    saucerVy = guesses_.front().saucerVy;
+    return true;
+}
+
 long GeneratorLock::callsCounted() const {
     return locked_ ? static_cast<long>(guesses_.front().g.calls - callsAtLock_) : 0;
 }

@@ -92,6 +92,9 @@ public:
     // The small saucer fires as it enters (the later program revision, which also aims the
     // shortest way round the edges): 1, 0, or -1 while no small saucer has told.
     int smallFiresAtOnce() const { return locked_ ? guesses_.front().smallAtOnce : -1; }
+    // An intact saucer's steps to its next shot and its vertical speed, as the lock counts
+    // them in the pass last taken in; false without the lock, a saucer or the counter.
+    bool saucerSteps(int& shotSteps, int& saucerVy) const;
     // A jump whose key acts `passes` passes from now (1: the next pass), with `calls[k]` more
     // calls made in the k-th pass from now (the fragments foreseen); valid while locked.
     rules::HyperspaceDraw jumpAhead(int passes, const int* calls) const;

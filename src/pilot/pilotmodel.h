@@ -154,6 +154,8 @@ public:
     int framesWithoutShip = 0;
     // Asteroids in the game's count: those in flight and those still exploding.
     int asteroidCount() const;
+    // The last frame each asteroid explosion in view is drawn.
+    const std::vector<int>& explosionEnds() const { return explosionEnds_; }
     GeneratorLock lock;   // the game's random generator, as far as the screen tells it
     bool useLock = true;  // take the generator's word for fragments and waves
     int lives = 0;        // reserve-ship icons in the last frame

@@ -1,0 +1,44 @@
+// The pilot's belief as the game's own state: what the model knows, written into a
+// rules::GameState that rules::Step moves on exactly as the game does, with what the screen
+// does not tell beside it. Once the generator is locked and every motion is exact, stepping
+// the belief with the pilot's keys foretells the game, fragments, waves, saucers and their
+// shots included.
+#pragma once
+
+#include <cstdint>
+
+#include "pilotmodel.h"
+#include "rules/gamestate.h"
+#include "rules/step.h"
+
+namespace pilot {
+
+struct Belief {
+    rules::GameState state;  // the game after the pass of the model's last frame
+    rules::Variant variant;  // the host's ways, as learned so far
+    int frame = 0;           // the model's frame number of `state`
+    // What the screen leaves open. Each asteroid slot's track id (0 for an explosion) and
+    // how far its place may be off either way, in internal units.
+    int trackId[rules::ASTEROID_SLOTS] = {};
+    int offset[rules::ASTEROID_SLOTS] = {};
+    // Stepping it foretells the game: the generator and the frame counter are locked, and
+    // every motion in it is known to a few internal units.
+    bool exact = false;
+    // The counter is known to its 128 phases (the saucer's steering), not only to the four of
+    // the shots' count-down.
+    bool steeringKnown = false;
+    int counterOf(int frameNumber) const;  // the game's frame counter & 127 in that frame
+};
+
+// The belief after the model's last update. `keysSent` records nothing: the keys already
+// sent that have not acted yet are the model's (keysInEffect), applied by AdvanceToKeys.
+Belief BeliefOf(const PilotModel& model);
+
+// Steps the belief by the keys already sent that act before `firstFrame`, the first frame
+// the keys to be chosen now will act in.
+void AdvanceToKeys(Belief& belief, const PilotModel& model, int firstFrame);
+
+// One pass of the belief with these keys held.
+rules::Events StepBelief(Belief& belief, std::uint8_t keys);
+
+}  // namespace pilot
