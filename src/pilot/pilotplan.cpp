@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "pilotbelief.h"
 #include "pilotforesight.h"
 #include "pilotlayout.h"
 #include "pilotsteer.h"
@@ -731,6 +732,25 @@ Keys ChooseKeys(Turn& turn, const Costs& costs, const Aim& aim, const Escape& es
     return out;
 }
 
+// The game's own state, stepped with these keys and then coasting, keeps the ship for
+// `frames`; true where the belief is not exact enough to tell.
+bool BeliefKeepsShip(const Turn& turn, std::uint8_t keys, int frames) {
+    Belief belief = BeliefOf(turn.model);
+    if (!belief.exact) {
+        return true;
+    }
+    AdvanceToKeys(belief, turn.model, turn.first);
+    if (StepBelief(belief, keys).shipsLost > 0) {
+        return false;
+    }
+    for (int t = 1; t < frames; ++t) {
+        if (StepBelief(belief, 0).shipsLost > 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Nothing to aim at and nothing coming (mostly the pause between two waves, and after an
 // escape or a jump): the ship makes its way home, or after the asteroids left that no shot
 // reaches yet. Then no thrust but an escape's may leave a course that does not coast clear.
@@ -757,7 +777,9 @@ void RunErrands(Turn& turn, const Aim& aim, const Escape& escape, Keys& keysOut)
     if (!escape.escaping && (keysOut.held & rules::keys::THRUST) != 0) {
         const std::uint8_t plan[1] = {keysOut.held};
         if (ShipHitFrame(turn.layout, ship, turn.committed.thrustParity, plan, 1, SAFE_COAST) !=
-            NO_HIT) {
+                NO_HIT ||
+            (weights.thrustCheck > 0 &&
+             !BeliefKeepsShip(turn, keysOut.held, weights.thrustCheck))) {
             keysOut.held &= static_cast<std::uint8_t>(~rules::keys::THRUST);
         }
     }

@@ -27,7 +27,8 @@ const int REVERSAL_MAX = 60;
 const int NO_FOLLOW_COST_MAX = 400;
 const int PERCENT_MAX = 200;
 const int SPREAD_SHIFT_MAX = 8;
-const int HOME_SPEED_MAX = 4096;  // 8.8: beyond the ship's top speed
+const int HOME_SPEED_MAX = 4096;   // 8.8: beyond the ship's top speed
+const int THRUST_CHECK_MAX = 600;  // frames: ten seconds of the game
 const int HOME_RADIUS_MAX = 2048;
 const int DODGE_HORIZON_MAX = 100;  // the shots in flight are followed about this far
 const int DODGE_MARGIN_MAX = 60;
@@ -112,6 +113,10 @@ const std::vector<SettingInfo>& Settings() {
         {"chaseRadius", 0, FIELD_X / 2,
          "internal units: the ship stops going after an asteroid this near it",
          [](PlanWeights& w) -> int& { return w.chaseRadius; }},
+        {"thrustCheck", 0, THRUST_CHECK_MAX,
+         "frames the game, stepped with a thrust and then coasting, must keep the ship (0: "
+         "not asked)",
+         [](PlanWeights& w) -> int& { return w.thrustCheck; }},
     };
     return table;
 }
