@@ -792,6 +792,16 @@ bool JumpMayBeTaken(const PilotModel& model, const World& committed, int first,
     if (w.knowRandom == 0 || !model.lock.locked()) {
         return true;
     }
+    Belief belief = BeliefOf(model);
+    if (belief.exact) {
+        // The game itself, stepped through the jump and the watch after the return.
+        AdvanceToKeys(belief, model, first);
+        int lost = StepBelief(belief, rules::keys::HYPERSPACE).shipsLost;
+        for (int t = 0; t < rules::HYPERSPACE_FRAMES + LANDING_WATCH && lost == 0; ++t) {
+            lost += StepBelief(belief, 0).shipsLost;
+        }
+        return lost == 0;
+    }
     const int passes = std::min(std::max(first - model.frame, 1), PilotModel::MAX_DELAY + 1);
     const rules::HyperspaceDraw draw = model.lock.jumpAhead(passes, fragmentCalls);
     if (draw.dies(model.asteroidCount())) {
