@@ -135,6 +135,7 @@ void Game::Run(unsigned int maxFrames) {
         keys.ping = static_cast<std::uint8_t>(keys.ping + 1);
         connection.SendPacket(keys);
         connection.ReceivePacket(frame);
+        status.echoedPing = frame.ping;
 
         int lost = 0;
         int latency = 0;

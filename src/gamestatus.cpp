@@ -39,6 +39,7 @@ GameStatus::GameStatus()
       explosionCount(0),
       turn(0),
       frameno(0),
+      echoedPing(0),
       score(0),
       lives(0),
       waveCount(0) {

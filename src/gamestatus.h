@@ -42,8 +42,11 @@ public:
     Shot shots[MAX_SHOTS];
     std::uint32_t explosionCount;  // per frame: used entries of explosions
     Explosion explosions[MAX_EXPLOSIONS];
-    std::int32_t turn;              // per game: turn counter, 0 until play starts
-    std::int32_t frameno;           // per game: host frame number widened over wraps and losses
+    std::int32_t turn;     // per game: turn counter, 0 until play starts
+    std::int32_t frameno;  // per game: host frame number widened over wraps and losses
+    // per frame: the host's echo of the newest key datagram it had taken in (its tag), so a
+    // player can tell which of its answers the game went by
+    std::uint8_t echoedPing;
     std::uint32_t score;            // per game: true score including wraps of the display
     std::uint32_t lives;            // per frame: reserve-ship icons
     std::uint32_t waveCount;        // per game: asteroid waves begun

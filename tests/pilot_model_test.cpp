@@ -228,6 +228,50 @@ TEST(PilotModel, FindsTheDelayTheDirectionAndItsOwnShots) {
     EXPECT_GE(livesSeen, 2u) << "shots that missed teach the lives";
 }
 
+// Key datagrams lost on the way: the game keeps the keys before (a turn goes on, a fire
+// held makes no new press), and the frames' echoes tell the pilot which answers the game
+// took. Its ship's direction and its own shots stay exact.
+TEST(PilotModel, FollowsTheKeysTheGameTookWhenAnswersAreLost) {
+    const int LOST_EVERY = 17;  // about 6 % of the answers
+    PilotTestGame game(ADDRESS, 5, 2, 3000);
+    PilotPlayer player;
+    player.Prepare(game.status());
+    KeysPacket keys;
+    std::uint8_t tag = 0;
+    int compared = 0, directionExact = 0, shotsSeen = 0, shotsExact = 0, lost = 0;
+    while (game.playing() && game.frame() < 3000) {
+        GameStatus& status = game.step();
+        keys.clear();
+        keys.ping = tag;
+        player.MakeTurn(status, keys);
+        tag = static_cast<std::uint8_t>(tag + 1);
+        const bool lose = game.frame() > 300 && game.frame() % LOST_EVERY == 0;
+        lost += lose ? 1 : 0;
+        game.answer(keys.keys, tag, lose);
+        const pilot::PilotModel& model = player.model();
+        if (game.frame() < 400 || !model.shipPresent) {
+            continue;
+        }
+        ++compared;
+        directionExact += game.host().state.objects.ship.direction == model.ship.direction;
+        for (const pilot::OwnShot& s : model.ownShots) {
+            ++shotsSeen;
+            for (const rules::Shot& h : game.host().drawn.shots) {
+                if (h.used && h.x == s.body.x && h.y == s.body.y && h.vx == s.body.vx &&
+                    h.vy == s.body.vy) {
+                    ++shotsExact;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_GT(lost, 100);
+    EXPECT_GT(compared, 2000);
+    EXPECT_EQ(directionExact, compared);
+    EXPECT_GT(shotsSeen, 1000);
+    EXPECT_EQ(shotsExact, shotsSeen);
+}
+
 // Turns, thrusts and coasts for 700 frames of a new game (model.reset() first); the frames
 // after the first thrust in which the model had the ship to the internal unit, of `compared`.
 int FollowShip(pilot::PilotModel& model, PilotTestGame& game, int& compared) {

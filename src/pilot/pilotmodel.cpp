@@ -55,6 +55,8 @@ const int LOOSE_SHOT_TOLERANCE = 4;  // for an own shot while the direction is n
 const int ENEMY_SHOT_REACH = 14;     // screen units a shot can move in a frame
 const int EXPIRY_AGE = 60;           // an own shot gone after this many frames has expired
 const int KEY_SEARCH = 16;           // frames back to look for the answer in effect
+const int ECHO_WINDOW = 32;          // the last frames whose echoes are counted
+const int ECHOES_TRUSTED = 16;       // of them echoing the answer before: the echo is taken
 const int HIGH_OF_SCREEN_SHIFT = rules::BYTE_SHIFT - UNIT_SHIFT;  // screen unit >> 5 = high byte
 const int PARENT_REACH = 16;  // screen units from a parent's last place to its fragment's first
 const int AIM_SLACK = 2;      // direction units the small saucer's coarse aim may be off
@@ -336,6 +338,11 @@ void PilotModel::reset() {
     saucerShots.clear();
     std::fill(shotLifeByPhase, shotLifeByPhase + SHOT_LIFE_PHASES, 0);
     framesWithoutShip = 0;
+    for (EchoRecord& e : echoes_) {
+        e = EchoRecord();
+    }
+    echoesKept_ = 0;
+    echoCount_ = 0;
     for (KeyRecord& k : keys_) {
         k = KeyRecord();
     }
@@ -366,12 +373,38 @@ void PilotModel::reset() {
     parityMisses_[0] = parityMisses_[1] = 0;
 }
 
-void PilotModel::answered(std::uint8_t k) {
+void PilotModel::answered(std::uint8_t k, int tag) {
     keys_[frame & 255].frame = frame;
     keys_[frame & 255].keys = k;
+    keys_[frame & 255].tag = tag;
+}
+
+// A host that keeps pace echoes, in nearly every frame, the answer to the frame before; one
+// whose echo is something else (a fixed byte, another count) is not taken at its word, where
+// one of the last answers' tags would now and then match it by chance.
+void PilotModel::takeEcho(std::uint8_t tag) {
+    echoes_[frame & 255] = EchoRecord{frame, tag};
+    const KeyRecord& before = keys_[(frame - 1) & 255];
+    const bool kept = before.frame == frame - 1 && before.tag == tag;
+    const std::uint32_t bit = std::uint32_t{1} << (frame % ECHO_WINDOW);
+    const bool wasKept = (echoesKept_ & bit) != 0;
+    echoesKept_ = kept ? echoesKept_ | bit : echoesKept_ & ~bit;
+    echoCount_ += (kept ? 1 : 0) - (wasKept ? 1 : 0);
 }
 
 std::uint8_t PilotModel::keysInEffect(int f) const {
+    // The pass shown in frame f is the one the host ran `delay - 1` frames before, and that
+    // frame's datagram echoes the key datagram the pass went by.
+    const int pass = f - delay_ + 1;
+    const EchoRecord& echo = echoes_[pass & 255];
+    if (echo.frame == pass && echo.tag >= 0 && echoCount_ >= ECHOES_TRUSTED) {
+        for (int n = pass - 1; n > pass - 1 - KEY_SEARCH; --n) {
+            const KeyRecord& r = keys_[n & 255];
+            if (r.frame == n && r.tag == echo.tag) {
+                return r.keys;
+            }
+        }
+    }
     for (int n = f - delay_; n > f - delay_ - KEY_SEARCH; --n) {
         const KeyRecord& r = keys_[n & 255];
         if (r.frame == n) {
@@ -387,6 +420,7 @@ void PilotModel::update(const GameStatus& status) {
     if (previousFrame_ == 0 || frame <= previousFrame_) {
         previousFrame_ = frame - 1;
     }
+    takeEcho(status.echoedPing);
     previousShipPresent_ = shipPresent;
     shipBefore_ = ship;
     shipPresent = status.ship.present;

@@ -98,6 +98,13 @@ struct SaucerShot {
 struct KeyRecord {
     int frame = -1;  // the frame these keys answered
     std::uint8_t keys = 0;
+    int tag = -1;  // the ping byte of their key datagram; -1 not known
+};
+
+// The echo of a frame datagram: the tag of the newest key datagram the host had.
+struct EchoRecord {
+    int frame = -1;
+    int tag = -1;
 };
 
 // The direction bytes (bit set over 0 .. 255) that the game draws with the ship vectors
@@ -124,12 +131,16 @@ public:
     void reset();
     // Takes in the newest decoded frame; `status.frameno` is its frame number.
     void update(const GameStatus& status);
-    // The keys sent in answer to the frame last taken in.
-    void answered(std::uint8_t keys);
+    // The keys sent in answer to the frame last taken in, and their datagram's tag (-1 not
+    // known).
+    void answered(std::uint8_t keys, int tag = -1);
 
     // Frames between the answer to a frame and its first sight on the screen.
     int delay() const { return delay_; }
-    // The keys the game holds in `frame`, as far as they are sent already.
+    // The keys the game holds in `frame`, as far as they are sent already: the keys of the
+    // datagram the host echoed for that frame's pass where its echo has come and names one
+    // of the answers (a lost datagram leaves the game on the keys before it), else the
+    // answer `delay` frames before.
     std::uint8_t keysInEffect(int frame) const;
     // The world as it is now (frame of the last update), for the prediction.
     World world() const;
@@ -170,6 +181,7 @@ public:
     SaucerClock saucerClock;  // when the next saucer enters
 
 private:
+    void takeEcho(std::uint8_t tag);
     void updateShip(const GameStatus& status);
     void updateDirection(const GameStatus& status);
     void updateAsteroids(const GameStatus& status);
@@ -181,6 +193,9 @@ private:
     void updateSaucerClock();
 
     KeyRecord keys_[256];
+    EchoRecord echoes_[256];
+    std::uint32_t echoesKept_ = 0;            // by frame % 32: the echo named the answer before
+    int echoCount_ = 0;                       // bits set in echoesKept_
     DirectionSet hypotheses_[MAX_DELAY + 1];  // direction bytes, per delay hypothesis
     bool hypothesisValid_[MAX_DELAY + 1] = {};
     int delay_ = DEFAULT_DELAY;

@@ -33,7 +33,8 @@ void PilotPlayer::MakeTurn(GameStatus& status, KeysPacket& keys) {
     } else if ((k & rules::keys::RIGHT) != 0) {
         keys.right(true);
     }
-    model_.answered(k);
+    // The run loop sends these keys with its next tag.
+    model_.answered(k, static_cast<std::uint8_t>(keys.ping + 1));
 }
 
 void PilotPlayer::Abort(GameStatus const& /*status*/) {}
