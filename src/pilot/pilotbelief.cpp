@@ -17,6 +17,7 @@ using rules::SHOT_LIFE;
 
 const int COUNTER_PERIOD = rules::SAUCER_TURN_MASK + 1;  // what the lock knows of the counter
 const int HALF_UNIT = 1 << (rules::UNIT_SHIFT - 1);
+const int HALF_BYTE = 1 << (rules::BYTE_SHIFT - 1);
 const int EXPLOSION_DRAWN = 37;  // frames an asteroid's explosion holds its slot
 
 // The frames f in (from, to] whose counter makes them a shot's count-down, with `counterAt`
@@ -151,6 +152,11 @@ Belief BeliefOf(const PilotModel& model) {
         saucerExact = saucerExact && model.saucerX.exact();
     }
 
+    // The low bytes an empty slot keeps for its next tenant are never shown: the middle of
+    // their range, which also keeps a wave's coordinate along its edge off the edge itself.
+    for (rules::Asteroid& a : o.asteroids) {
+        a.x = a.y = HALF_BYTE;
+    }
     // Slots from the highest down in the display's order; the explosions below them.
     bool asteroidsExact = true;
     int next = ASTEROID_SLOTS - 1;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "gamestatus.h"
+#include "pilotbelief.h"
 #include "rules/arithmetic.h"
 #include "rules/generator.h"
 #include "rules/ship.h"
@@ -63,7 +64,8 @@ const int AIM_SLACK = 2;      // direction units the small saucer's coarse aim m
 // Frames from the last asteroid gone to the next wave drawn: the wave timer's passes, then
 // the pass that builds it.
 const int WAVE_DELAY = rules::WAVE_DELAY_FRAMES + 1;
-const int EXPLOSION_FRAMES = 37;  // an asteroid's explosion is drawn this long, its slot kept
+const int NO_SAUCER_STEPS = 1 << 20;  // an entry count that never runs out in a wave's wait
+const int EXPLOSION_FRAMES = 37;      // an asteroid's explosion is drawn this long, its slot kept
 // The frames from the saucer's last intact sighting to the pass its explosion frees the slot.
 const int SAUCER_EXPLOSION_FRAMES = 36;
 const int CROSSING_REACH = 4;  // screen units: tracks this close may take each other's sightings
@@ -1106,11 +1108,32 @@ void PilotModel::predictWave() {
         waveIds_.clear();
         return;
     }
-    // Built at the end of the pass before it is first drawn, after that pass's idle call;
-    // until then every pass makes its idle call alone.
-    const int drawn = std::max(asteroidsGoneFrame + WAVE_DELAY, frame + 1);
-    Generator g = lock.generator();
-    g.skip(drawn - frame);
+    // The game itself, stepped on with no keys until it builds the wave at the end of a
+    // pass; a saucer that enters first holds the wave back as one on the screen does. A
+    // saucer's entry the clock cannot tell yet is left out.
+    Belief belief = BeliefOf(*this);
+    if (!saucerClock.known()) {
+        belief.state.saucerSteps = NO_SAUCER_STEPS;
+    }
+    // The pass of this very frame may have built it, after its idle call (or, the timer run
+    // out, as soon as a saucer's slot freed): then the belief's generator stands where the
+    // wave's draws begin.
+    bool built = frame >= asteroidsGoneFrame + rules::WAVE_DELAY_FRAMES;
+    if (built) {
+        rules::StartWave(belief.state);
+    }
+    for (int pass = 0; pass < WAVE_DELAY && !built; ++pass) {
+        const rules::Events events = StepBelief(belief, 0);
+        if (belief.state.objects.saucer.used) {
+            waveIds_.clear();
+            return;
+        }
+        built = events.waveStarted;
+    }
+    if (!built) {
+        return;
+    }
+    const int drawn = belief.frame + 1;
     const int n = WaveSize(wavesSeen + 1);
     if (static_cast<int>(waveIds_.size()) != n) {
         waveIds_.clear();
@@ -1118,20 +1141,26 @@ void PilotModel::predictWave() {
             waveIds_.push_back(nextAsteroidId_++);
         }
     }
-    const int half = 1 << (rules::BYTE_SHIFT - 1);  // the slot's low byte is not known
-    for (int i = 0; i < n; ++i) {
-        const WaveAsteroidDraw w = NextWaveAsteroid(g);
+    // The slot's low byte is not known: the belief holds the middle of its range.
+    const int half = 1 << (rules::BYTE_SHIFT - 1);
+    int i = 0;
+    // The wave takes the highest free slots in the order of its draws.
+    for (int slot = rules::ASTEROID_SLOTS - 1; slot >= 0 && i < n; --slot) {
+        const rules::Asteroid& a = belief.state.objects.asteroids[slot];
+        if (!a.used) {
+            continue;
+        }
         AsteroidState r;
         r.alive = true;
         r.size = SIZE_LARGE;
-        r.id = waveIds_[static_cast<std::size_t>(i)];
+        r.id = waveIds_[static_cast<std::size_t>(i++)];
         r.bornFrame = drawn;
         r.margin = half / 2;  // half the low byte's range, as the hit test halves distances
-        const int along = WithHighByte(half, w.high);
-        r.body.x = Wrap((w.leftEdge ? 0 : along) + w.vx, FIELD_X);
-        r.body.y = Wrap((w.leftEdge ? along : 0) + w.vy, FIELD_Y);
-        r.body.vx = w.vx;
-        r.body.vy = w.vy;
+        // First drawn after its first move.
+        r.body.x = Wrap(a.x + a.vx, FIELD_X);
+        r.body.y = Wrap(a.y + a.vy, FIELD_Y);
+        r.body.vx = a.vx;
+        r.body.vy = a.vy;
         comingWave.push_back(r);
     }
 }
