@@ -1,73 +1,165 @@
-// The fragments still to be made, from the locked generator's word.
+// The game stepped ahead from the belief, and the fragments it foretells.
 #include "pilotforesight.h"
+
+#include "pilotbelief.h"
 
 namespace pilot {
 namespace plan {
 
-void CallsBeforeFirst(int now, int first, const int* fragmentCalls, int* calls) {
-    for (int f = now + 1; f < first && f - now - 1 <= PilotModel::MAX_DELAY; ++f) {
-        calls[f - now] = fragmentCalls[f - now - 1];
+namespace {
+
+const int NO_SAUCER_STEPS = 1 << 20;  // an entry count that never runs out
+const int SAUCER_STEP_FRAMES = rules::SAUCER_STEP_MASK + 1;
+const int SAUCER_Y_LOW_TOP = 0xE0;  // the bits of the Y low byte the entry draws
+
+// The world's index of the asteroid with this track id, or -1.
+int WorldIndexOf(const World& w, int id) {
+    for (int r = 0; r < w.asteroidCount; ++r) {
+        if (w.asteroids[r].id == id) {
+            return r;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+void StepGameAhead(const PilotModel& model, const World& committed, int first, int frames,
+                   GameAhead& ahead) {
+    ahead.splitCount = 0;
+    ahead.entryFrame = -1;
+    ahead.saucerShotFrame = -1;
+    Belief belief = BeliefOf(model);
+    rules::GameState& s = belief.state;
+    // An entry the saucer's clock cannot tell is not foreseen.
+    if (!model.saucerClock.known()) {
+        s.saucerSteps = NO_SAUCER_STEPS;
+    }
+    // What each slot holds, in the world's terms: an asteroid's index (>= 0), a fragment
+    // made ahead (-2 - 2 * split - fragment), or nothing known (-1).
+    int holds[rules::ASTEROID_SLOTS];
+    for (int slot = 0; slot < rules::ASTEROID_SLOTS; ++slot) {
+        holds[slot] = belief.trackId[slot] > 0 ? WorldIndexOf(committed, belief.trackId[slot]) : -1;
+    }
+    const int splitsUntil = first - 1 + PROJECTION;
+    const int last = first - 1 + frames;
+    bool saucerBefore = s.objects.saucer.used;
+    bool shotBefore[rules::SAUCER_SHOT_SLOTS];
+    for (int f = belief.frame + 1; f <= last; ++f) {
+        const bool splitsLeft = f <= splitsUntil;
+        const bool saucerLeft =
+            (ahead.entryFrame < 0 && !s.objects.saucer.used &&
+             s.saucerSteps * SAUCER_STEP_FRAMES <= last - f + SAUCER_STEP_FRAMES) ||
+            (ahead.saucerShotFrame < 0 && s.objects.saucer.used);
+        if (!splitsLeft && !saucerLeft) {
+            break;
+        }
+        for (int i = 0; i < rules::SAUCER_SHOT_SLOTS; ++i) {
+            shotBefore[i] = s.objects.saucerShots[i].used;
+        }
+        const rules::Events events = StepBelief(belief, f < first ? model.keysInEffect(f) : 0);
+        if (events.waveStarted) {
+            // The wave's asteroids are the world's coming ones, in the order of their slots.
+            int next = 0;
+            for (int slot = rules::ASTEROID_SLOTS - 1; slot >= 0; --slot) {
+                if (s.objects.asteroids[slot].used && s.objects.asteroids[slot].explosion == 0 &&
+                    holds[slot] == -1) {
+                    while (next < committed.asteroidCount &&
+                           committed.asteroids[next].bornFrame <= f) {
+                        ++next;
+                    }
+                    holds[slot] = next < committed.asteroidCount ? next++ : -1;
+                }
+            }
+        }
+        for (int k = 0; k < events.splitCount && splitsLeft; ++k) {
+            const rules::Events::Split& e = events.splits[k];
+            if (ahead.splitCount >= GameAhead::MAX_SPLITS) {
+                break;
+            }
+            const int index = ahead.splitCount++;
+            SplitAhead& split = ahead.splits[index];
+            split = SplitAhead();
+            split.frame = f;
+            const int held = holds[e.slot];
+            if (held >= 0) {
+                split.parent = held;
+            } else if (held <= -2) {
+                split.fromSplit = (-2 - held) / 2;
+                split.fromFragment = (-2 - held) % 2;
+            }
+            holds[e.slot] = -1;
+            for (int n = 0; n < 2; ++n) {
+                const int slot = e.fragments[n];
+                if (slot < 0) {
+                    continue;
+                }
+                const rules::Asteroid& a = s.objects.asteroids[slot];
+                split.fragment[split.fragmentCount] = Body{a.x, a.y, a.vx, a.vy};
+                holds[slot] = -2 - 2 * index - split.fragmentCount;
+                ++split.fragmentCount;
+            }
+        }
+        const rules::Saucer& saucer = s.objects.saucer;
+        if (ahead.entryFrame < 0 && saucer.used && !saucerBefore) {
+            ahead.entryFrame = f;
+            ahead.entry.left = saucer.vx > 0;
+            ahead.entry.small = saucer.small;
+            ahead.entry.yHigh = rules::HighByte(saucer.y);
+            ahead.entry.yLowTop = saucer.y & SAUCER_Y_LOW_TOP;
+        }
+        saucerBefore = saucer.used;
+        for (int i = 0; i < rules::SAUCER_SHOT_SLOTS && ahead.saucerShotFrame < 0; ++i) {
+            const rules::Shot& shot = s.objects.saucerShots[i];
+            if (shot.used && !shotBefore[i] && f >= first) {
+                ahead.saucerShotFrame = f;
+                ahead.saucerShot = Body{shot.x, shot.y, shot.vx, shot.vy};
+            }
+        }
     }
 }
 
-// With the lock, the fragments of every asteroid a shot in flight splits are known before they
-// are made: they join the targets from the frame they are first drawn, so the next shots are
-// on their way while the first is still flying.
-void ForeseeFragments(const PilotModel& model, World& committed, int first,
-                      const int* fragmentCalls, const Splits* splitsAt, std::uint64_t& foreseenFrom,
-                      const SaucerAhead* saucerEntry) {
-    const int now = model.frame;
-    const int parents = committed.asteroidCount;
-    int calls[PilotModel::MAX_DELAY + PROJECTION + 2] = {};  // by passes from now
-    CallsBeforeFirst(now, first, fragmentCalls, calls);
+void ForeseeFragments(GameAhead& ahead, World& committed, int first, const Splits* splitsAt,
+                      std::uint64_t& foreseenFrom) {
     int foreseen = 0;
-    int waveAsteroids = 0;
-    int waveDrawn = 0;
-    for (int r = 0; r < parents; ++r) {
-        const AsteroidState& c = committed.asteroids[r];
-        foreseen += c.id <= FORESEEN_ID ? 1 : 0;
-        if (c.id > 0 && c.bornFrame > now + 1) {
-            ++waveAsteroids;
-            waveDrawn = c.bornFrame;
+    for (int r = 0; r < committed.asteroidCount; ++r) {
+        foreseen += committed.asteroids[r].id <= FORESEEN_ID ? 1 : 0;
+    }
+    for (int k = 0; k < ahead.splitCount; ++k) {
+        SplitAhead& split = ahead.splits[k];
+        const int parent = split.fromSplit >= 0
+                               ? ahead.splits[split.fromSplit].joined[split.fromFragment]
+                               : split.parent;
+        const int t = split.frame - (first - 1);
+        if (parent < 0 || t < 1 || t > PROJECTION || split.fragmentCount == 0 ||
+            ((foreseenFrom >> parent) & 1) != 0 ||
+            committed.asteroidCount + split.fragmentCount > MAX_ASTEROIDS) {
+            continue;
         }
-    }
-    // The next wave is built at the end of the pass before it is first drawn, after that
-    // pass's idle call: its calls come before any split among its asteroids.
-    const int wavePass = std::max(1, waveDrawn - 1 - now);
-    if (waveAsteroids > 0 && wavePass < static_cast<int>(sizeof(calls) / sizeof(calls[0]))) {
-        calls[wavePass] += waveAsteroids * rules::WAVE_ASTEROID_CALLS;
-    }
-    for (int t = 1; t <= PROJECTION; ++t) {
-        const int f = first - 1 + t;
-        const int passes = f - now;
-        for (int k = 0; k < splitsAt[t].count; ++k) {
-            const int parent = splitsAt[t].asteroids[k];
-            const AsteroidState& p = committed.asteroids[parent];
-            if (p.size == rules::SIZE_SMALL) {
-                continue;
-            }
-            rules::FragmentDraw d[2];
-            if (committed.asteroidCount + 2 <= MAX_ASTEROIDS && p.spread == 0 &&
-                ((foreseenFrom >> parent) & 1) == 0 && ((splitsAt[t].unsure >> parent) & 1) == 0 &&
-                model.lock.fragmentsAhead(passes, calls, calls[passes], p.body.vx, p.body.vy, d,
-                                          saucerEntry)) {
-                foreseenFrom |= std::uint64_t{1} << parent;
-                const Body at = Advance(p.body, f - committed.frame);
-                for (int i = 0; i < 2; ++i) {
-                    AsteroidState& c = committed.asteroids[committed.asteroidCount++];
-                    c = AsteroidState();
-                    c.alive = true;
-                    c.size = p.size / 2;
-                    c.id = FORESEEN_ID - foreseen++;
-                    c.bornFrame = f + 1;
-                    c.offsetX = p.offsetX;
-                    c.offsetY = p.offsetY;
-                    Body b{at.x, at.y, d[i].vx, d[i].vy};
-                    rules::OffsetFragment(i, d[i], b.x, b.y);
-                    c.body = Advance(b, committed.frame - f);
-                }
-            }
-            calls[passes] += 2 * rules::FRAGMENT_CALLS;
+        // The world must split it in that very frame, and surely: else its fragments'
+        // draws, and every draw after them, may come otherwise.
+        const Splits& there = splitsAt[t];
+        bool agrees = false;
+        for (int i = 0; i < there.count; ++i) {
+            agrees = agrees || there.asteroids[i] == parent;
+        }
+        const AsteroidState& p = committed.asteroids[parent];
+        if (!agrees || ((there.unsure >> parent) & 1) != 0 || p.spread != 0) {
+            continue;
+        }
+        foreseenFrom |= std::uint64_t{1} << parent;
+        for (int i = 0; i < split.fragmentCount; ++i) {
+            const int index = committed.asteroidCount++;
+            AsteroidState& c = committed.asteroids[index];
+            c = AsteroidState();
+            c.alive = true;
+            c.size = p.size / 2;
+            c.id = FORESEEN_ID - foreseen++;
+            c.bornFrame = split.frame + 1;
+            c.offsetX = p.offsetX;
+            c.offsetY = p.offsetY;
+            c.body = Advance(split.fragment[i], committed.frame - split.frame);
+            split.joined[i] = index;
         }
     }
 }

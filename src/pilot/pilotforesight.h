@@ -1,10 +1,13 @@
-// Foresight with the generator locked: the fragments of the asteroids the shots in flight split,
-// known before they are made, and the generator's calls those splits make on the way.
+// Foresight with the generator locked: the game itself stepped ahead from the pilot's belief,
+// through the keys sent and on with none, tells the fragments of every split the shots in
+// flight make, the next saucer's entry and the saucer's next shot before they come; the
+// stepping makes every random call the game makes on the way.
 #pragma once
 
 #include <cstdint>
 
 #include "pilotmodel.h"
+#include "rules/generator.h"
 
 namespace pilot {
 namespace plan {
@@ -21,16 +24,44 @@ struct Splits {
     std::uint64_t unsure = 0;
 };
 
-// The fragments' calls of the passes before `first` (the keys sent act there already) into
-// `calls`, indexed by passes from `now`.
-void CallsBeforeFirst(int now, int first, const int* fragmentCalls, int* calls);
+// One asteroid destroyed in the game stepped ahead, and the fragments it left.
+struct SplitAhead {
+    int frame = 0;  // the frame of its pass
+    // The world's asteroid it is: its index, or the fragment of an earlier split it is
+    // (`fromSplit`, `fromFragment`); -1 for neither.
+    int parent = -1;
+    int fromSplit = -1, fromFragment = -1;
+    int fragmentCount = 0;
+    Body fragment[2];  // where each is made, before its first move, and its velocity
+    // The world's index of each fragment, once it has joined the world; -1 till then.
+    int joined[2] = {-1, -1};
+};
 
-// The fragments of the splits in `splitsAt` (by frame of the projection that starts with
-// `first`) join `committed`'s asteroids from the frame they are first drawn; `foreseenFrom` keeps
-// the parents whose fragments are in already, so that a further round adds only the new ones.
-void ForeseeFragments(const PilotModel& model, World& committed, int first,
-                      const int* fragmentCalls, const Splits* splitsAt, std::uint64_t& foreseenFrom,
-                      const SaucerAhead* saucerEntry);
+struct GameAhead {
+    static const int MAX_SPLITS = 96;
+    SplitAhead splits[MAX_SPLITS];
+    int splitCount = 0;
+    // The next saucer: the frame it enters in, with its side, height and size.
+    int entryFrame = -1;
+    rules::SaucerEntryDraw entry;
+    // The saucer's next shot: the frame it is fired in, and where it starts, after its first
+    // move in that frame, with its velocity.
+    int saucerShotFrame = -1;
+    Body saucerShot;
+};
+
+// Steps the game from the belief of the model's frame up to `frames` frames after `first`
+// (the first frame new keys act in): the keys sent act before it, and none after. The splits
+// are followed for PROJECTION frames; the saucer as far as `frames`.
+void StepGameAhead(const PilotModel& model, const World& committed, int first, int frames,
+                   GameAhead& ahead);
+
+// The fragments of the splits ahead whose parents the world holds and splits in the same
+// frame (`splitsAt`, by frame of the projection that starts with `first`, and surely there)
+// join `committed`'s asteroids from the frame they are first drawn; `foreseenFrom` keeps the
+// parents whose fragments are in already, so that a further round adds only the new ones.
+void ForeseeFragments(GameAhead& ahead, World& committed, int first, const Splits* splitsAt,
+                      std::uint64_t& foreseenFrom);
 
 }  // namespace plan
 }  // namespace pilot

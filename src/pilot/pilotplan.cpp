@@ -53,9 +53,6 @@ struct Turn {
     const int first;  // the first frame these keys act in
     // The world up to the frame before `first`: the keys sent already act there.
     World committed;
-    // The fragments' calls of the generator in the passes before `first`, as the shots in
-    // flight foretell them.
-    int fragmentCalls[PilotModel::MAX_DELAY + 1] = {};
 
     // The shots in flight followed to their end.
     int slotFree[rules::SHOT_SLOTS];  // the frames the slots free in, soonest first
@@ -69,15 +66,12 @@ struct Turn {
     bool foresight = false;
     // A shot must not split an asteroid in this frame or before: see Costs::upsets.
     int protectedFrame = -1;
-    // With the lock and the saucer's clock, the next saucer's entry: its calls come before the
-    // splits after it, and the saucer is a target from then on.
-    SaucerAhead saucerEntry;
-    const SaucerAhead* entering = nullptr;
-    // The frame it enters, its side, its height and its size.
+    // The game stepped ahead: the splits it makes, the next saucer and its next shot.
+    GameAhead ahead;
+    // With the lock and the saucer's clock, the next saucer's entry, a target from then on:
+    // the frame it enters, its side, its height and its size.
     int entryFrame = -1;
     rules::SaucerEntryDraw entry;
-    // The fragments' calls the shots in flight will make, by passes from now.
-    int calls[PilotModel::MAX_DELAY + HORIZON + 2] = {};
 
     bool saucerSmall = false;  // the saucer on the field or the one to come
 };
@@ -86,14 +80,7 @@ struct Turn {
 // ship does not live to see these keys.
 bool PlayKeysSent(Turn& turn) {
     for (int f = turn.now + 1; f < turn.first; ++f) {
-        const StepEvents events = StepWorld(turn.committed, turn.model.keysInEffect(f));
-        for (int r = 0; r < turn.committed.asteroidCount; ++r) {
-            if (((events.asteroidsShot >> r) & 1) != 0 &&
-                turn.committed.asteroids[r].size > rules::SIZE_SMALL &&
-                f - turn.now - 1 <= PilotModel::MAX_DELAY) {
-                turn.fragmentCalls[f - turn.now - 1] += 2 * rules::FRAGMENT_CALLS;
-            }
-        }
+        StepWorld(turn.committed, turn.model.keysInEffect(f));
     }
     return turn.committed.ship.alive;
 }
@@ -175,29 +162,13 @@ void FollowShotsInFlight(Turn& turn) {
     std::sort(turn.slotFree, turn.slotFree + rules::SHOT_SLOTS);
 }
 
-// The next saucer where its clock foretells it to enter within the courses' frames: the
-// fragments' draws after it come after its own.
-const SaucerAhead* NextSaucerEntering(Turn& turn) {
-    const PilotModel& model = turn.model;
-    if (turn.committed.saucer.present) {
-        return nullptr;
-    }
-    SaucerAhead& entry = turn.saucerEntry;
-    entry.passes = model.saucerClock.framesToEntry(model.lock.counter(), model.asteroidCount(),
-                                                   HORIZON - (turn.first - turn.now));
-    entry.reload = rules::ReloadAfterEntry(model.saucerClock.reload);
-    entry.score = model.score;
-    return entry.passes > 0 && turn.now + entry.passes >= turn.first ? &entry : nullptr;
-}
-
 // The fragments of the splits to come join the asteroids, and the shots in flight are followed
 // again among them, down to the small ones.
 void ForeseeSplitsToCome(Turn& turn) {
     std::uint64_t foreseenFrom = 0;  // parents whose fragments are in already
     for (int round = 0; round < FORESIGHT_ROUNDS; ++round) {
         const int before = turn.committed.asteroidCount;
-        ForeseeFragments(turn.model, turn.committed, turn.first, turn.fragmentCalls, turn.splitsAt,
-                         foreseenFrom, turn.entering);
+        ForeseeFragments(turn.ahead, turn.committed, turn.first, turn.splitsAt, foreseenFrom);
         if (turn.committed.asteroidCount == before) {
             break;
         }
@@ -214,19 +185,6 @@ void ForeseeSplitsToCome(Turn& turn) {
     }
 }
 
-// The generator's calls the splits of the shots in flight make, by passes from now.
-void CountCallsOfSplits(Turn& turn) {
-    CallsBeforeFirst(turn.now, turn.first, turn.fragmentCalls, turn.calls);
-    for (int t = 1; t <= PROJECTION; ++t) {
-        const Splits& splits = turn.splitsAt[t];
-        for (int k = 0; k < splits.count; ++k) {
-            if (turn.committed.asteroids[splits.asteroids[k]].size > rules::SIZE_SMALL) {
-                turn.calls[turn.first - 1 + t - turn.now] += 2 * rules::FRAGMENT_CALLS;
-            }
-        }
-    }
-}
-
 // Once the lock has held long enough: the fragments still to be made and the next saucer's
 // entry.
 void Foresee(Turn& turn) {
@@ -236,13 +194,11 @@ void Foresee(Turn& turn) {
     if (!turn.foresight) {
         return;
     }
-    turn.entering = NextSaucerEntering(turn);
+    StepGameAhead(model, turn.committed, turn.first, HORIZON - (turn.first - turn.now), turn.ahead);
     ForeseeSplitsToCome(turn);
-    CountCallsOfSplits(turn);
-    if (turn.entering != nullptr &&
-        model.lock.saucerEntryAhead(turn.entering->passes, turn.calls, turn.entering->reload,
-                                    model.score, turn.entry)) {
-        turn.entryFrame = turn.now + turn.entering->passes;
+    if (!turn.committed.saucer.present && turn.ahead.entryFrame >= turn.first) {
+        turn.entryFrame = turn.ahead.entryFrame;
+        turn.entry = turn.ahead.entry;
     }
 }
 
@@ -293,7 +249,6 @@ void LayOutCourses(Turn& turn) {
 // The small saucer's next shot, aimed at where the ship will be coasting when it fires:
 // a threat before it shows.
 void ForeseeSaucerShot(Turn& turn) {
-    const PilotModel& model = turn.model;
     const World& committed = turn.committed;
     Layout& layout = turn.layout;
     PlanChoice& choice = turn.choice;
@@ -301,31 +256,18 @@ void ForeseeSaucerShot(Turn& turn) {
         layout.saucerShotCount >= TRACKED_SAUCER_SHOTS) {
         return;
     }
-    int value = 0, saucerVy = 0;
-    const int passes = model.lock.nextSaucerShot(HORIZON - 1 - (turn.first - turn.now), turn.calls,
-                                                 value, saucerVy);
-    const int born = turn.now + passes;
+    // The game stepped ahead fired it at the ship coasting, as the layout has it.
+    const int born = turn.ahead.saucerShotFrame;
     const int i0 = born - layout.base;  // its first move, in the pass it is fired
-    if (passes <= 0 || i0 < 1 || i0 >= HORIZON || !layout.saucer[i0 - 1]) {
+    if (born < 0 || i0 < 1 || i0 >= HORIZON || !layout.saucer[i0 - 1]) {
         return;
     }
-    const ShipState& aimed = layout.ship[i0 - 1];
-    const int sx = layout.sx[i0 - 1];
-    const int sy = layout.sy[i0 - 1];
-    const int svx = committed.saucer.body.vx;
-    const int direction = rules::SmallSaucerAim(aimed.x - sx, aimed.y - sy, svx, saucerVy,
-                                                model.lock.smallFiresAtOnce() != 0) +
-                          rules::RandomAimError(value, model.score);
-    const rules::Shot start =
-        rules::ShotFrom(sx, sy, svx, saucerVy, direction & (rules::DIRECTIONS - 1));
     const int j = layout.saucerShotCount++;
     layout.saucerShotFirst[j] = born;
     layout.saucerShotLast[j] = born + rules::SHOT_LIFE_MIN - 1;
-    Body b{start.x, start.y, start.vx, start.vy};
+    const Body& start = turn.ahead.saucerShot;
     for (int i = 0; i < HORIZON; ++i) {
-        if (i >= i0) {
-            b = Advance(b, 1);
-        }
+        const Body b = Advance(start, std::max(0, i - i0));
         layout.ex[i][j] = b.x;
         layout.ey[i][j] = b.y;
     }
@@ -788,28 +730,28 @@ void RunErrands(Turn& turn, const Aim& aim, const Escape& escape, Keys& keysOut)
 // Without the lock any jump is a chance. With it the landing is known: a jump that fails its
 // test, or lands on an asteroid's course, is not made; the ship stays and rams what comes.
 bool JumpMayBeTaken(const PilotModel& model, const World& committed, int first,
-                    const int* fragmentCalls, const PlanWeights& w) {
+                    const PlanWeights& w) {
     if (w.knowRandom == 0 || !model.lock.locked()) {
         return true;
     }
     Belief belief = BeliefOf(model);
+    AdvanceToKeys(belief, model, first);
     if (belief.exact) {
         // The game itself, stepped through the jump and the watch after the return.
-        AdvanceToKeys(belief, model, first);
         int lost = StepBelief(belief, rules::keys::HYPERSPACE).shipsLost;
         for (int t = 0; t < rules::HYPERSPACE_FRAMES + LANDING_WATCH && lost == 0; ++t) {
             lost += StepBelief(belief, 0).shipsLost;
         }
         return lost == 0;
     }
-    const int passes = std::min(std::max(first - model.frame, 1), PilotModel::MAX_DELAY + 1);
-    const rules::HyperspaceDraw draw = model.lock.jumpAhead(passes, fragmentCalls);
-    if (draw.dies(model.asteroidCount())) {
+    // The jump's draws as the game makes them; the landing weighed against the courses.
+    StepBelief(belief, rules::keys::HYPERSPACE);
+    const rules::Ship& landing = belief.state.objects.ship;
+    if (landing.hyperspaceFails) {
         return false;
     }
-    const int low = (1 << 8) - 1;
-    const int x = (draw.xHigh << 8) | (committed.ship.x & low);
-    const int y = (draw.yHigh << 8) | (committed.ship.y & low);
+    const int x = landing.x;
+    const int y = landing.y;
     const int back = first + rules::HYPERSPACE_FRAMES - committed.frame;
     for (int r = 0; r < committed.asteroidCount; ++r) {
         const AsteroidState& asteroid = committed.asteroids[r];
@@ -861,8 +803,7 @@ void JumpAsLastResort(Turn& turn, const Escape& escape, Keys& keysOut) {
             ((choice.targetId == TARGET_SAUCER && threatAsteroid == HIT_BY_SAUCER) ||
              (threatAsteroid >= 0 &&
               choice.targetId == turn.committed.asteroids[threatAsteroid].id));
-        if (!savedByShot && JumpMayBeTaken(turn.model, turn.committed, turn.first,
-                                           turn.fragmentCalls, turn.weights)) {
+        if (!savedByShot && JumpMayBeTaken(turn.model, turn.committed, turn.first, turn.weights)) {
             keysOut.held = rules::keys::HYPERSPACE;
         }
         choice.answer = savedByShot ? Answer::SHOT : Answer::NONE;

@@ -447,11 +447,19 @@ void PassRun::destroyAsteroid(int slot, bool byPlayer) {
         addScore(AsteroidPoints(parent.size));
         ++events.asteroidsDestroyed;
     }
+    Events::Split* split = nullptr;
+    if (events.splitCount < Events::MAX_SPLITS) {
+        split = &events.splits[events.splitCount++];
+        split->slot = slot;
+    }
     if (parent.size > SIZE_SMALL) {
         for (int n = 0; n < FRAGMENTS; ++n) {
             const int free = FreeAsteroidSlot(s.objects.asteroids);
             if (free < 0) {
                 break;
+            }
+            if (split != nullptr) {
+                split->fragments[n] = free;
             }
             Asteroid& child = s.objects.asteroids[free];
             child = Asteroid();

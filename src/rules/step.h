@@ -33,6 +33,15 @@ struct Events {
     int saucersDestroyed = 0;    // by the player's shots or by ramming
     int shipsLost = 0;
     bool gameEnded = false;  // the last ship's explosion ended: no game from here on
+    // Each asteroid destroyed, in the order of the collisions, with the slots its fragments
+    // took (-1: none): what a player that steps the game ahead follows its splits by.
+    struct Split {
+        int slot = -1;
+        int fragments[2] = {-1, -1};
+    };
+    static const int MAX_SPLITS = 12;
+    Split splits[MAX_SPLITS];
+    int splitCount = 0;
 };
 
 // The first thing of every pass: the frame counter and its wraps.
