@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pilot_testgame.h"
+#include "pilotforesight.h"
 #include "pilotlock.h"
 #include "pilotplayer.h"
 #include "rules/generator.h"
@@ -68,7 +69,8 @@ LockRun Play(std::uint64_t seed, int frames, int knowRandom, const Change& chang
     KeysPacket keys;
     rules::Generator before;
     bool lockedBefore = false;
-    int foreseenShot = -1;  // the frame of the saucer's next shot, as the lock foresaw it
+    int foreseenShot = -1;         // the frame of the saucer's next shot, as the lock foresaw it
+    pilot::plan::GameAhead ahead;  // the game stepped ahead from the belief
     int shotsBefore = 0;
     while (game.playing() && game.frame() < frames) {
         GameStatus& status = game.step();
@@ -100,10 +102,14 @@ LockRun Play(std::uint64_t seed, int frames, int knowRandom, const Change& chang
             ++run.saucerShots;
             run.saucerShotsForeseen += foreseenShot == player.model().frame ? 1 : 0;
         }
-        const int noCalls[SHOT_LOOKAHEAD + 1] = {};
-        int value = 0, vy = 0;
-        const int k = lock.nextSaucerShot(SHOT_LOOKAHEAD, noCalls, value, vy);
-        foreseenShot = k > 0 ? player.model().frame + k : -1;
+        if (lock.locked()) {
+            const pilot::PilotModel& model = player.model();
+            pilot::plan::StepGameAhead(model, model.world(), model.frame + 1, SHOT_LOOKAHEAD,
+                                       ahead);
+            foreseenShot = ahead.saucerShotFrame;
+        } else {
+            foreseenShot = -1;
+        }
         if (run.firstWaveFrame < 0 && !player.model().asteroids.empty()) {
             run.firstWaveFrame = game.frame();
         }

@@ -47,14 +47,6 @@ struct LockFrame {
     int score = 0;                   // the game's score, below 100 000
 };
 
-// A saucer the saucer's clock foresees: it enters `passes` passes from now; `reload` is the
-// value after its entry's drop, `score` the game's.
-struct SaucerAhead {
-    int passes = 0;
-    int reload = 0;
-    int score = 0;
-};
-
 class GeneratorLock {
 public:
     static const int MAX_GUESSES = 256;
@@ -95,24 +87,6 @@ public:
     // An intact saucer's steps to its next shot and its vertical speed, as the lock counts
     // them in the pass last taken in; false without the lock, a saucer or the counter.
     bool saucerSteps(int& shotSteps, int& saucerVy) const;
-    // A jump whose key acts `passes` passes from now (1: the next pass), with `calls[k]` more
-    // calls made in the k-th pass from now (the fragments foreseen); valid while locked.
-    rules::HyperspaceDraw jumpAhead(int passes, const int* calls) const;
-    // The saucer that enters `passes` passes from now, with `calls[k]` calls of fragments in
-    // the k-th pass from now before it; `reload` is the value after its entry's drop.
-    bool saucerEntryAhead(int passes, const int* calls, int reload, int score,
-                          rules::SaucerEntryDraw& out) const;
-    // The saucer's next shot within `passes` passes (with `calls[k]` calls of fragments in the
-    // k-th pass from now): the passes to it, the value its call draws and the saucer's
-    // vertical speed then; -1 without one, the lock or a saucer.
-    int nextSaucerShot(int passes, const int* calls, int& value, int& saucerVy) const;
-    // The two fragments of a split `passes` passes from now (1: the next pass), with
-    // `calls[k]` calls of other fragments made in the k-th pass from now (k < passes) and
-    // `before` in the split's own pass before it; false without the lock. `entry`, where
-    // given, is a saucer foreseen to enter: its entry's calls and then its steps' come in the
-    // passes from then on.
-    bool fragmentsAhead(int passes, const int* calls, int before, int parentVx, int parentVy,
-                        rules::FragmentDraw out[2], const SaucerAhead* entry = nullptr) const;
     // Why the last lock was dropped; empty while none was.
     const std::string& dropReason() const { return dropReason_; }
     // Set once per drop, cleared by the caller after reporting it.
@@ -143,8 +117,6 @@ private:
     void passOn(Guess h, const LockFrame& f, int passes, std::vector<Guess>& next,
                 const char*& why) const;
     void blindPass(Guess& h) const;
-    rules::Generator ahead(int passes, const int* calls, int last,
-                           const SaucerAhead* entry = nullptr) const;
     void nextPasses(Guess& h, const LockFrame& f, int passes) const;
     void saucerPass(Guess h, const LockFrame& f, std::vector<Guess>& out) const;
     // Calls of an intact saucer's step: steering and the shot, as bits.
