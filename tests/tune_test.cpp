@@ -98,7 +98,7 @@ TEST(Tune, AStudyResumesAndItsBestSettingsAreValidatedAndTaken) {
     ASSERT_EQ(single.exitCode, 0) << single.err;
     EXPECT_NE(single.out.find("(1 game: too few for an interval)"), std::string::npos)
         << single.out;
-    EXPECT_EQ(single.out.find(" to "), std::string::npos) << single.out;
+    EXPECT_EQ(single.out.find("confidence interval"), std::string::npos) << single.out;
     EXPECT_NE(single.out.find("one held-out seed is too few to tell"), std::string::npos)
         << single.out;
 
