@@ -3,6 +3,7 @@
 #include "arenarecord.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -68,6 +69,10 @@ bool prepareRecordingDir(const std::string& given, const std::vector<std::string
         }
         if (!isDirectory(dir)) {
             error = dir + " is not a directory (--record takes a directory for its files)";
+            return false;
+        }
+        if (access(dir.c_str(), W_OK | X_OK) != 0) {
+            error = "cannot write in " + dir + " for --record: " + std::strerror(errno);
             return false;
         }
     }
