@@ -4,8 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -14,9 +16,12 @@
 
 #include "arenagame.h"
 #include "arenaoptions.h"
+#include "arenarecord.h"
 #include "arenastats.h"
 #include "exampleplayer.h"
+#include "framedump.h"
 #include "game.h"
+#include "recording.h"
 #include "test_files.h"
 
 namespace {
@@ -164,6 +169,90 @@ TEST(Arena, GamesInARowAreTheHostsRunOfGames) {
     for (const char* expected : {"3 game(s), 3 in a row per seed", "\ngame 2: seed 5, score ",
                                  "\ngame 3: seed 5, score ", "\ngame of the run:", "\ngame 3 "}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+}
+
+// The frame records of a recording, in order.
+std::vector<host::Record> frameRecords(const std::string& path) {
+    std::vector<host::Record> records;
+    std::string error;
+    EXPECT_TRUE(host::readRecording(path, records, error)) << error;
+    std::vector<host::Record> frames;
+    for (const host::Record& r : records) {
+        if (r.type == host::Record::FRAME) {
+            frames.push_back(r);
+        }
+    }
+    return frames;
+}
+
+// Recording writes what goes over the link and changes nothing of the games; a run of games
+// in a row is split at the attract screen between them, each file felshost's format, which
+// felsdump replays with the pilot's own keys.
+TEST(Arena, RecordingsHoldEachGameAndChangeNone) {
+    const std::string base = basePath("record");
+    const std::string dir = base + "_files";
+    ASSERT_EQ(run("rm -rf '" + dir + "'"), 0);
+    const std::string arena =
+        "'" FELSARENA_BINARY "' --quiet --player pilot,bot --seeds 6 --frames 400 --games 2 ";
+    ASSERT_EQ(run(arena + "--json '" + base + "plain.json' >/dev/null"), 0);
+    ASSERT_EQ(run(arena + "--record '" + dir + "' --json '" + base + "rec.json' >/dev/null"), 0);
+    nlohmann::json plain = nlohmann::json::parse(readFile(base + "plain.json"))["games"];
+    nlohmann::json recorded = nlohmann::json::parse(readFile(base + "rec.json"))["games"];
+    ASSERT_EQ(recorded.size(), 4u);
+    for (nlohmann::json* games : {&plain, &recorded}) {
+        for (nlohmann::json& g : *games) {
+            g.erase("turnTimes");  // the real clock's
+        }
+    }
+    EXPECT_EQ(recorded, plain);
+
+    for (const nlohmann::json& g : recorded) {
+        const std::string player = g["player"];
+        const int game = g["game"];
+        const std::string path = arena::recordingPath(dir, player, 6, game);
+        const std::vector<host::Record> frames = frameRecords(path);
+        ASSERT_GT(frames.size(), 400u) << "a frame a datagram while the keys matter: " << path;
+        // Each file opens outside play, holds its game's start and play, and ends after it.
+        dump::Decoder decoder;
+        std::vector<GameStatus::State> states;
+        for (const host::Record& r : frames) {
+            FramePacket packet;
+            std::memcpy(&packet, r.bytes.data(), sizeof packet);
+            decoder.decode(packet);
+            if (states.empty() || states.back() != decoder.status().state) {
+                states.push_back(decoder.status().state);
+            }
+        }
+        EXPECT_LT(states.front(), GameStatus::STATE_PREPARE) << path;
+        EXPECT_EQ(std::count(states.begin(), states.end(), GameStatus::STATE_PLAYING), 1) << path;
+        EXPECT_NE(states.back(), GameStatus::STATE_PLAYING) << path;
+    }
+    EXPECT_TRUE(readFile(arena::recordingPath(dir, "bot", 6, 3)).empty()) << "two games, two files";
+    const std::string replay = base + "replay.err";
+    ASSERT_EQ(run("'" FELSDUMP_BINARY "' --pilot '" + arena::recordingPath(dir, "pilot", 6, 1) +
+                  "' >/dev/null 2>'" + replay + "'"),
+              0);
+    EXPECT_NE(readFile(replay).find("felspilot's keys equal the recorded keys in all"),
+              std::string::npos)
+        << readFile(replay);
+
+    // The folder is made one level deep, and no file of the run is replaced.
+    struct Case {
+        std::string directory;
+        std::string message;
+    } const refusals[] = {
+        {dir, "felsarena: --record " + dir + ": " + dir + "/pilot-6-1.rec and 3 more"},
+        {base + "_none/deeper", "felsarena: cannot make the directory " + base +
+                                    "_none/deeper for --record: " + base + "_none does not exist"},
+        {base + "plain.json", "felsarena: " + base + "plain.json is not a directory"},
+    };
+    for (const Case& c : refusals) {
+        const int code =
+            run(arena + "--record '" + c.directory + "' >'" + base + ".out' 2>'" + base + ".err'");
+        EXPECT_EQ(code, 2) << c.directory;
+        EXPECT_EQ(readFile(base + ".err").rfind(c.message, 0), 0u) << readFile(base + ".err");
+        EXPECT_TRUE(readFile(base + ".out").empty()) << "no game";
     }
 }
 

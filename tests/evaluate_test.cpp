@@ -185,7 +185,7 @@ TEST(Evaluate, PlotIsWrittenAsPng) {
     EXPECT_NE(r.err.find("wrote " + png), std::string::npos) << r.err;
 }
 
-TEST(Evaluate, BadCommandLineExitsWithUsage) {
+TEST(Evaluate, BadCommandLineIsOneLine) {
     struct Case {
         const char* arguments;
         const char* message;
@@ -196,13 +196,18 @@ TEST(Evaluate, BadCommandLineExitsWithUsage) {
         {"--player bot,bot", "two different ones"},
         {"--seeds 3-1", "empty seed range '3-1'"},
         {"--first-address 127.0.0.9", "--first-address is for --udp"},
+        {"--plot play.txt", "--plot play.txt: the picture's name ends in one of"},
+        {"--scheduler http://127.0.0.1:9", "'http://127.0.0.1:9' is no Dask scheduler's address"},
+        {"--scheduler no-such-file.json", "no scheduler file 'no-such-file.json'"},
     };
     for (const Case& c : cases) {
         const ScriptResult r = runEvaluate("usage", std::string("--frames 300 ") + c.arguments);
         EXPECT_EQ(r.exitCode, 2) << c.arguments << ": " << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
-        EXPECT_NE(r.err.find("Usage: tools/evaluate"), std::string::npos) << c.arguments;
-        EXPECT_EQ(r.err.find("Usage: felsarena"), std::string::npos) << "one usage text";
+        // The reason and where the options are told, not pages of usage.
+        EXPECT_NE(r.err.find("(tools/evaluate --help lists the options)\n"), std::string::npos)
+            << c.arguments << ": " << r.err;
+        EXPECT_EQ(r.err.find("Usage:"), std::string::npos) << c.arguments << ": " << r.err;
     }
 }
 

@@ -67,6 +67,20 @@ TEST(PilotReplay, ItsKeysAreTheRecordedOnesOverAWholeLockstepGame) {
     }
     EXPECT_TRUE(locked);
     EXPECT_TRUE(claimed);
+    // The frames the views name are the file's, as --frame and the page count them: each
+    // view is of its own frame, and the lock is dated by the frame whose view found it.
+    long firstLocked = -1;
+    for (long i = 0; i < static_cast<long>(run.frames.size()); ++i) {
+        const dump::PilotFrame& f = run.frames[static_cast<std::size_t>(i)];
+        if (!f.taken) {
+            continue;
+        }
+        EXPECT_EQ(f.view.frame, i);
+        if (f.view.locked) {
+            firstLocked = firstLocked < 0 ? i : firstLocked;
+            EXPECT_EQ(f.view.lockedSince, firstLocked) << "frame " << i;
+        }
+    }
 
     // One recorded answer changed in the middle of play: the replay parts there, and says so.
     const long changed = firstPlannedShot(run, static_cast<long>(run.frames.size()) / 2);

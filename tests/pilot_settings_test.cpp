@@ -143,6 +143,10 @@ TEST(PilotSettings, ArenaListsTheSettingsOneALine) {
         EXPECT_NE(line.find(s.meaning), std::string::npos) << line;
     }
     EXPECT_FALSE(std::getline(lines, line)) << "one line a setting: " << line;
+    // Only the pilot has settings: without a player named they are its.
+    const CommandResult alone = runCommand("list_alone", "'" FELSARENA_BINARY "' --list-settings");
+    EXPECT_EQ(alone.code, 0) << alone.err;
+    EXPECT_EQ(alone.out, r.out);
 }
 
 TEST(PilotSettings, ArenaRefusesBadSettingsBeforeAnyGame) {
@@ -158,7 +162,7 @@ TEST(PilotSettings, ArenaRefusesBadSettingsBeforeAnyGame) {
          "felsarena: " + file + " line 2: unknown setting 'bogus'"},
         {"--player pilot --settings /nonexistent", "felsarena: cannot read settings file"},
         {"--player bot --set threat=1", "felsarena: the player bot has no settings"},
-        {"--list-settings", "felsarena: the player bot has no settings"},
+        {"--player bot --list-settings", "felsarena: the player bot has no settings"},
     };
     for (const Case& c : cases) {
         const CommandResult r =

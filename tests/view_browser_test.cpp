@@ -55,7 +55,8 @@ bool chromiumInstalled() {
     } while (false)
 
 // Takes a screenshot of the page at `url`; false with chromium's output on failure.
-bool screenshot(const std::string& url, const std::string& png, std::string& log) {
+bool screenshot(const std::string& url, const std::string& png, std::string& log,
+                int width = WINDOW_WIDTH) {
     const std::string profile =
         ::testing::TempDir() + "chromium_profile_" + std::to_string(std::hash<std::string>{}(png));
     const std::string logFile = png + ".log";
@@ -65,7 +66,7 @@ bool screenshot(const std::string& url, const std::string& png, std::string& log
                                 "--disable-quic --no-first-run --disable-background-networking "
                                 "--disable-component-update --disable-sync --hide-scrollbars "
                                 "--force-device-scale-factor=1 --user-data-dir='" +
-                                profile + "' --window-size=" + std::to_string(WINDOW_WIDTH) + "," +
+                                profile + "' --window-size=" + std::to_string(width) + "," +
                                 std::to_string(WINDOW_HEIGHT) + " --screenshot='" + png + "' '" +
                                 url + "' >'" + logFile + "' 2>&1; rc=$?; rm -rf '" + profile +
                                 "'; exit $rc";
@@ -386,6 +387,25 @@ TEST(ViewInBrowser, FelspilotsViewOverAReplayWithItsSwitch) {
         if (!on) {
             EXPECT_LT(lightAround(image, middle.x, middle.y, 3).white, LIT)
                 << "dark where the path was";
+        }
+    }
+    // The legend of the inks wraps in the panel, so every ink's words show in narrow windows.
+    for (const int width : {1024, 1400}) {
+        const std::string png = ::testing::TempDir() + "view_browser_legend.png";
+        ASSERT_TRUE(screenshot(url, png, log, width)) << log;
+        const testpng::Image image = testpng::readPng(png, error);
+        ASSERT_EQ(image.width, width) << error;
+        const int panel = 270;
+        // Grey, the way to go, is the panel's own colour too: the coloured inks tell.
+        for (int ink = picture::PILOT_EXACT; ink <= picture::PILOT_THREAT; ++ink) {
+            const picture::InkColour c = picture::pilotInkColour(ink);
+            bool seen = false;
+            for (int y = 0; y < image.height && !seen; ++y) {
+                for (int x = width - panel; x < width && !seen; ++x) {
+                    seen = image.inks(x, y, c.red, c.green, c.blue, 150);
+                }
+            }
+            EXPECT_TRUE(seen) << "ink " << ink << " in the legend at " << width << " px";
         }
     }
     dump.signal("TERM");

@@ -1,6 +1,8 @@
 // Internal units to screen units, and each part of the view as a few lines.
 #include "pilotdraw.h"
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "pilotworld.h"
@@ -21,6 +23,14 @@ const float THREAT_RING = 26.0f;
 const float GOAL_RING = 20.0f;
 const float GOAL_CROSS = 8.0f;
 const float TEXT_HEIGHT = 16.0f;
+const float LABEL_GAP = 4.0f;  // between a ring and its label
+// Labels stay between the copyright line at the bottom of the screen and the ship icons and
+// scores at its top, so they never cover them.
+const float LABEL_BOTTOM = 160.0f;
+const float LABEL_TOP = 830.0f;
+const float LABEL_SIDE = 8.0f;
+const float FIELD_MIDDLE_X = 512.0f;
+const float FIELD_MIDDLE_Y = 512.0f;
 
 struct Point {
     float x = 0, y = 0;
@@ -50,6 +60,31 @@ void join(int ax, int ay, int bx, int by, PilotInk ink, std::vector<Stroke>& str
     }
 }
 
+float textWidth(const std::string& text) {
+    return static_cast<float>(text.size()) * TEXT_HEIGHT;  // the font's advance is its height
+}
+
+// A label beside a ring of `radius` around p: on the side towards the middle of the screen,
+// where a ring at an edge has room, and held within the rows that carry no text.
+void label(const std::string& text, const Point& p, float radius, PilotInk ink,
+           std::vector<Stroke>& strokes) {
+    const float width = textWidth(text);
+    const float reach = radius + LABEL_GAP;
+    float x = p.x <= FIELD_MIDDLE_X ? p.x + reach : p.x - reach - width;
+    float y = p.y <= FIELD_MIDDLE_Y ? p.y + reach : p.y - reach - TEXT_HEIGHT;
+    x = std::min(std::max(x, LABEL_SIDE), static_cast<float>(FIELD_WIDTH) - LABEL_SIDE - width);
+    y = std::min(std::max(y, LABEL_BOTTOM), LABEL_TOP - TEXT_HEIGHT);
+    addPilotText(text, x, y, TEXT_HEIGHT, ink, strokes);
+}
+
+// The number the words call an asteroid by ("asteroid 17"), beside its ring on the screen.
+void idLabel(int targetId, const Point& p, float radius, PilotInk ink,
+             std::vector<Stroke>& strokes) {
+    if (targetId > 0) {
+        label(std::to_string(targetId), p, radius, ink, strokes);
+    }
+}
+
 void cross(const Point& p, float half, PilotInk ink, std::vector<Stroke>& strokes) {
     addPilotLine(p.x - half, p.y - half, p.x + half, p.y + half, ink, strokes);
     addPilotLine(p.x - half, p.y + half, p.x + half, p.y - half, ink, strokes);
@@ -73,14 +108,16 @@ void drawAsteroids(const pilot::PilotView& v, std::vector<Stroke>& strokes) {
         addPilotLine(p.x, p.y, p.x + static_cast<float>(r.body.vx) * VELOCITY_FRAMES / UNIT,
                      p.y + static_cast<float>(r.body.vy) * VELOCITY_FRAMES / UNIT, ink, strokes);
     }
+    // The frames to go once for the asteroids of the wave that enter together: a wave's
+    // asteroids mostly share their frame, and one number says it.
+    std::set<int> labelled;
     for (const pilot::ViewWaveAsteroid& w : v.wave) {
         const Point p = screen(w.body.x, w.body.y);
         const float radius = radiusOf(w.size);
         addPilotOutline(p.x, p.y, radius, PILOT_WAVE, strokes);
         const int toGo = w.entryFrame - v.frame;
-        if (toGo > 0) {
-            addPilotText(std::to_string(toGo), p.x + radius + RING_GAP, p.y - TEXT_HEIGHT / 2,
-                         TEXT_HEIGHT, PILOT_WAVE, strokes);
+        if (toGo > 0 && labelled.insert(w.entryFrame).second) {
+            label(std::to_string(toGo), p, radius + RING_GAP, PILOT_WAVE, strokes);
         }
     }
 }
@@ -97,8 +134,9 @@ void drawShots(const pilot::PilotView& v, std::vector<Stroke>& strokes) {
         if (s.targetSeen) {
             join(s.targetX, s.targetY, s.hitX, s.hitY, PILOT_CLAIM, strokes);
             const Point t = screen(s.targetX, s.targetY);
-            addPilotCircle(t.x, t.y, targetRadius(v, s.targetId) + CLAIM_GAP, PILOT_CLAIM, false,
-                           strokes);
+            const float ring = targetRadius(v, s.targetId) + CLAIM_GAP;
+            addPilotCircle(t.x, t.y, ring, PILOT_CLAIM, false, strokes);
+            idLabel(s.targetId, t, ring, PILOT_CLAIM, strokes);
         }
     }
 }
@@ -113,7 +151,17 @@ void drawPlan(const pilot::PilotView& v, std::vector<Stroke>& strokes) {
     addPilotCircle(hit.x, hit.y, HIT_RING, PILOT_PLAN, false, strokes);
     if (p.targetSeen) {
         const Point t = screen(p.targetX, p.targetY);
-        addPilotCircle(t.x, t.y, targetRadius(v, p.targetId) + PLAN_GAP, PILOT_PLAN, true, strokes);
+        const float ring = targetRadius(v, p.targetId) + PLAN_GAP;
+        addPilotCircle(t.x, t.y, ring, PILOT_PLAN, true, strokes);
+        idLabel(p.targetId, t, ring, PILOT_PLAN, strokes);
+        return;
+    }
+    // An asteroid of the next wave, not on the screen yet: named where it will enter.
+    for (const pilot::ViewWaveAsteroid& w : v.wave) {
+        if (w.id == p.targetId) {
+            idLabel(w.id, screen(w.body.x, w.body.y), radiusOf(w.size) + PLAN_GAP, PILOT_PLAN,
+                    strokes);
+        }
     }
 }
 
@@ -129,7 +177,9 @@ void drawThreat(const pilot::PilotView& v, std::vector<Stroke>& strokes) {
         join(t.sourceX, t.sourceY, t.x, t.y, PILOT_THREAT, strokes);
         const Point s = screen(t.sourceX, t.sourceY);
         const int id = t.by == pilot::ThreatBy::ASTEROID ? t.asteroidId : pilot::TARGET_SAUCER;
-        addPilotCircle(s.x, s.y, targetRadius(v, id) + CLAIM_GAP, PILOT_THREAT, true, strokes);
+        const float ring = targetRadius(v, id) + CLAIM_GAP;
+        addPilotCircle(s.x, s.y, ring, PILOT_THREAT, true, strokes);
+        idLabel(id, s, ring, PILOT_THREAT, strokes);
     }
 }
 

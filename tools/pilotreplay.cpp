@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <memory>
 
 #include "connection.h"
@@ -44,6 +46,52 @@ std::vector<int> recordedAnswers(const std::vector<host::Record>& records) {
     }
     return answers;
 }
+
+// The player's frame numbers (the host's low byte widened from the first frame it knew)
+// turned into the frames of the file, which felsdump's --frame and the page count. A frame
+// already seen is the file's frame that showed it, or the one before where the host stepped
+// more than once for a frame (outside play); one still to come is as far ahead in the file
+// as in the game, as the host sends a frame for each step of play.
+class FileFrames {
+public:
+    // The frame of play `frame` is the file's frame `index`.
+    void see(int frame, long index) {
+        if (!seen_.empty() && frame <= seen_.rbegin()->first) {
+            seen_.clear();  // a new game: its numbers start afresh
+        }
+        seen_[frame] = index;
+    }
+
+    void move(pilot::PilotView& v) const {
+        const int now = v.frame;
+        const auto move = [this, now](int& frame) {
+            if (frame < 0 || seen_.empty()) {
+                return;
+            }
+            if (frame >= now) {
+                frame = static_cast<int>(seen_.rbegin()->second + (frame - now));
+                return;
+            }
+            auto at = seen_.upper_bound(frame);
+            frame = at == seen_.begin() ? static_cast<int>(at->second)
+                                        : static_cast<int>(std::prev(at)->second);
+        };
+        move(v.lockedSince);
+        move(v.plan.fireFrame);
+        move(v.plan.hitFrame);
+        move(v.threat.frame);
+        for (pilot::ViewShot& shot : v.shots) {
+            move(shot.hitFrame);
+        }
+        for (pilot::ViewWaveAsteroid& w : v.wave) {
+            move(w.entryFrame);
+        }
+        move(v.frame);
+    }
+
+private:
+    std::map<int, long> seen_;
+};
 
 // One game of the run loop at a time, fed one frame after another.
 class RunLoop {
@@ -148,6 +196,7 @@ PilotRun RunPilot(const std::vector<host::Record>& records, const pilot::PlanWei
     PilotRun run;
     run.frames.resize(static_cast<std::size_t>(total));
     RunLoop loop(weights);
+    FileFrames fileFrames;
     long index = 0;
     for (const host::Record& record : records) {
         if (record.type != host::Record::FRAME) {
@@ -160,6 +209,10 @@ PilotRun RunPilot(const std::vector<host::Record>& records, const pilot::PlanWei
         std::memcpy(&packet, record.bytes.data(), sizeof packet);
         PilotFrame& f = run.frames[static_cast<std::size_t>(index)];
         loop.take(packet, answers[static_cast<std::size_t>(index)], f);
+        if (f.taken) {
+            fileFrames.see(f.view.frame, index);
+            fileFrames.move(f.view);
+        }
         // The recording may end before the answer to its last frame came in.
         const bool cutShort =
             index + 1 == static_cast<long>(answers.size()) && f.recorded == NO_ANSWER;

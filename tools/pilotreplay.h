@@ -24,7 +24,7 @@ struct PilotFrame {
     std::uint8_t keys = 0;     // the key datagram's byte the player's answer makes
     int recorded = NO_ANSWER;  // the recorded answer to this frame (the key datagram between it
                                // and the next frame), NO_ANSWER where none is
-    pilot::PilotView view;     // after the turn, where `taken`
+    pilot::PilotView view;     // after the turn, where `taken`; its frames are the file's
 };
 
 struct PilotRun {
@@ -43,6 +43,7 @@ struct PilotRun {
 using PilotProgress = std::function<void(long done, long total)>;
 
 // Runs the player with `weights` over the frames of `records` up to `lastFrame` (-1: all).
+// The frames its views name are counted as the file's frames are, from 0.
 // Where the recording holds the keys the game took, the player's model is given those, so it
 // follows the game also where its own keys would have been others.
 PilotRun RunPilot(const std::vector<host::Record>& records, const pilot::PlanWeights& weights,

@@ -37,7 +37,7 @@ const char PAGE[] = R"PAGE(<!DOCTYPE html>
   #pilotFigures .name { color: #888; }
   #pilotFigures .value { color: #fff; }
   #legend { margin-bottom: 8px; }
-  #legend span { margin-right: 8px; font-size: 12px; white-space: nowrap; }
+  #legend span { display: inline-block; margin-right: 8px; font-size: 12px; white-space: nowrap; }
 </style>
 </head>
 <body>

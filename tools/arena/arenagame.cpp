@@ -3,9 +3,11 @@
 #include "arenagame.h"
 
 #include <algorithm>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "arenaplayers.h"
+#include "arenarecord.h"
 #include "hostoptions.h"
 #include "hostsummary.h"
 #include "virtuallink.h"
@@ -156,8 +158,15 @@ GameResult resultOf(const GameSetup& setup, const VirtualLink& link, int number,
 std::vector<GameResult> playGames(const GameSetup& setup, InterfacePlayer& player) {
     const int games = std::max(1, setup.games);
     const host::HostOptions options = hostOptionsOf(setup, games);
+    // Recording only writes what goes over the link: the games are the same without it.
+    std::unique_ptr<RunRecorder> recorder;
+    if (!setup.recordDir.empty()) {
+        recorder.reset(new RunRecorder(setup.recordDir, setup.player, setup.seed, games));
+        recorder->open();
+    }
     VirtualLink link(options,
-                     setup.timeLimit > 0 ? setup.timeLimit : defaultTimeLimit(setup.frames, games));
+                     setup.timeLimit > 0 ? setup.timeLimit : defaultTimeLimit(setup.frames, games),
+                     recorder.get());
     link.traceScore(setup.traceFrames);
     link.install();
     char program[] = "felsarena";
@@ -173,9 +182,18 @@ std::vector<GameResult> playGames(const GameSetup& setup, InterfacePlayer& playe
 
     link.exchange().game().interrupt();
     const std::string error = runError(link, code);
+    if (recorder) {
+        recorder->close();
+    }
     std::vector<GameResult> results;
     for (int number = 1; number <= games; ++number) {
         results.push_back(resultOf(setup, link, number, games, error));
+        GameResult& r = results.back();
+        // A game asked to be recorded whose file could not be written has failed that much.
+        if (recorder && !r.failed && !recorder->error(number).empty()) {
+            r.error = recorder->error(number);
+            r.failed = true;
+        }
     }
     return results;
 }

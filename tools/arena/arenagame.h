@@ -26,6 +26,7 @@ struct GameSetup {
     double timeLimit = 0;                    // virtual seconds; 0: worked out from `frames`
     int traceFrames = DEFAULT_TRACE_FRAMES;  // the score is sampled every this many frames
     pilot::PlanWeights pilotWeights;         // the pilot's settings; the others have none
+    std::string recordDir;  // a recording of each game there (recordingPath); empty: none
 };
 
 // How long the player's turns took, in microseconds of the real clock.

@@ -104,7 +104,12 @@ std::string arenaUsage() {
            "  --json FILE           also write every game and the statistics as JSON\n"
            "  --player-output DIR   keep each seed's standard output (all its games) as\n"
            "                        DIR/PLAYER-SEED.out\n"
+           "  --record DIR          record each game in felshost's format as\n"
+           "                        DIR/PLAYER-SEED-GAME.rec (GAME 1 unless --games), for\n"
+           "                        felsdump and its replay; DIR is made if its parent exists,\n"
+           "                        and files of the run already there are not replaced\n"
            "  --list-settings       print the pilot's settings (name, default, range, meaning)\n"
+           "                        and exit\n"
            "  --set NAME=VALUE[,NAME=VALUE]  change pilot settings for every pilot game\n"
            "  --settings FILE       read pilot settings from FILE (NAME = VALUE lines, #\n"
            "                        comments); --settings and --set apply in the order given\n"
@@ -143,6 +148,7 @@ bool parseArenaOptions(int argc, const char* const* argv, ArenaOptions& options,
                 return false;
             }
             options.players = split(value, ',');
+            options.playersGiven = true;
             for (const std::string& p : options.players) {
                 if (!knownPlayer(p)) {
                     error = "unknown player '" + p + "'";
@@ -215,6 +221,15 @@ bool parseArenaOptions(int argc, const char* const* argv, ArenaOptions& options,
                 return false;
             }
             options.playerOutput = value;
+        } else if (name == "--record") {
+            if (!takeValue()) {
+                return false;
+            }
+            if (value.empty()) {
+                error = "--record needs a directory";
+                return false;
+            }
+            options.record = value;
         } else {
             error = "unknown option '" + name + "'";
             return false;
@@ -234,7 +249,9 @@ bool applyPilotSettings(ArenaOptions& options, std::string& error) {
     for (const std::string& p : options.players) {
         settingsTaken = settingsTaken || hasSettings(p);
     }
-    if (!settingsTaken) {
+    // The pilot's are the only settings there are: asked for without a player, they are listed.
+    const bool listingAlone = options.listSettings && !options.playersGiven;
+    if (!settingsTaken && !listingAlone) {
         error = "the player " + options.players.front() +
                 " has no settings: it plays as designed (the pilot has settings: --player pilot)";
         return false;

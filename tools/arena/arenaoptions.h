@@ -12,6 +12,7 @@ namespace arena {
 
 struct ArenaOptions {
     std::vector<std::string> players = {"bot"};
+    bool playersGiven = false;         // --player was given, not the default taken
     std::vector<std::uint64_t> seeds;  // default 1-10
     int frames = 18000;
     int games = 1;  // games in a row per seed, one host and one player
@@ -22,6 +23,7 @@ struct ArenaOptions {
     double timeLimit = 0;  // virtual seconds per game; 0: worked out from the frames
     std::string json;
     std::string playerOutput;  // folder for each game's standard output; empty: discarded
+    std::string record;        // folder for a recording of each game; empty: none
     bool quiet = false;
     bool help = false;
     bool listSettings = false;

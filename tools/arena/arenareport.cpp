@@ -236,12 +236,17 @@ std::string reportText(const ArenaOptions& options, std::vector<GameResult> resu
         std::vector<double> second;
         pairedScores(results, options.players[0], options.players[1], first, second);
         const Paired p = comparePaired(first, second);
+        char interval[96] = "too few for an interval";
+        if (p.count > 1) {
+            std::snprintf(interval, sizeof interval, "95 %% interval %.0f to %.0f", p.ciLow,
+                          p.ciHigh);
+        }
         std::snprintf(line, sizeof line,
-                      "\n%s - %s on %d common %s: mean difference %.0f points, 95 %% "
-                      "interval %.0f to %.0f; games won: %s %d, %s %d, ties %d\n",
+                      "\n%s - %s on %d common %s: mean difference %.0f points, %s; games won: %s "
+                      "%d, %s %d, ties %d\n",
                       options.players[0].c_str(), options.players[1].c_str(), p.count,
-                      options.games > 1 ? "game(s)" : "seed(s)", p.meanDifference, p.ciLow,
-                      p.ciHigh, options.players[0].c_str(), p.firstWins, options.players[1].c_str(),
+                      options.games > 1 ? "game(s)" : "seed(s)", p.meanDifference, interval,
+                      options.players[0].c_str(), p.firstWins, options.players[1].c_str(),
                       p.secondWins, p.ties);
         out += line;
     }

@@ -140,6 +140,7 @@ std::vector<GameResult> runGames(const ArenaOptions& options, volatile std::sig_
             s.games = options.games;
             s.timeLimit = options.timeLimit;
             s.pilotWeights = options.pilotWeights;
+            s.recordDir = options.record;
             tasks.push_back(s);
         }
     }

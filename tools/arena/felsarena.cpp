@@ -8,6 +8,7 @@
 #include <string>
 
 #include "arenaoptions.h"
+#include "arenarecord.h"
 #include "arenareport.h"
 #include "arenarun.h"
 #include "pilotsettings.h"
@@ -43,6 +44,18 @@ int main(int argc, char** argv) {
     if (options.listSettings) {
         std::fputs(pilot::SettingsListing().c_str(), stdout);
         return 0;
+    }
+    // Before the JSON file is made: a refusal leaves nothing behind.
+    if (!options.record.empty()) {
+        if (!arena::prepareRecordingDir(options.record, options.players, options.seeds,
+                                        options.games, error)) {
+            std::fprintf(stderr, "felsarena: %s\n", error.c_str());
+            return EXIT_BAD_USAGE;
+        }
+        if (!options.quiet) {
+            std::fprintf(stderr, "felsarena: recording each game into %s as PLAYER-SEED-GAME.rec\n",
+                         options.record.c_str());
+        }
     }
     // A JSON file that cannot be written is found now, not after all the games.
     std::ofstream json;

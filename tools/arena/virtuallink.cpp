@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "arenarecord.h"
+
 namespace arena {
 
 namespace {
@@ -64,8 +66,10 @@ void virtualSleep(std::uint32_t milliseconds) {
 
 }  // namespace
 
-VirtualLink::VirtualLink(const host::HostOptions& options, double limitSeconds)
-    : exchange_(options, nullptr,
+VirtualLink::VirtualLink(const host::HostOptions& options, double limitSeconds,
+                         RunRecorder* recorder)
+    : recorder_(recorder),
+      exchange_(options, recorder != nullptr ? recorder->writer() : nullptr,
                 [this](const FramePacket& packet, std::uint32_t, std::uint16_t) {
                     if (inbox_.size() < INBOX_LIMIT) {
                         const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(&packet);
@@ -120,7 +124,13 @@ void VirtualLink::checkLimit() {
 }
 
 void VirtualLink::pump() {
-    while (exchange_.tick(now_)) {
+    for (;;) {
+        if (recorder_ != nullptr) {
+            recorder_->follow(exchange_.game());
+        }
+        if (!exchange_.tick(now_)) {
+            return;
+        }
         sample();
     }
 }
@@ -160,6 +170,9 @@ long VirtualLink::send(const void* data, std::size_t length, std::uint32_t toAdd
     d.length = static_cast<long>(length);
     d.fromAddress = BOT_ADDRESS;
     d.fromPort = BOT_PORT;
+    if (recorder_ != nullptr) {
+        recorder_->follow(exchange_.game());
+    }
     exchange_.receive(d, now_);
     sample();
     return static_cast<long>(length);

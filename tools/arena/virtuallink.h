@@ -14,6 +14,8 @@
 
 namespace arena {
 
+class RunRecorder;
+
 // Ends a game from inside a platform call: the virtual time ran out, or the bot waits for a
 // frame that the host will never send.
 struct ArenaStop : std::runtime_error {
@@ -23,7 +25,9 @@ struct ArenaStop : std::runtime_error {
 class VirtualLink {
 public:
     // limitSeconds: virtual time after which every platform call throws ArenaStop.
-    VirtualLink(const host::HostOptions& options, double limitSeconds);
+    // recorder: null, or the run's recordings, which get every datagram in and out.
+    VirtualLink(const host::HostOptions& options, double limitSeconds,
+                RunRecorder* recorder = nullptr);
     ~VirtualLink();
     VirtualLink(const VirtualLink&) = delete;
     VirtualLink& operator=(const VirtualLink&) = delete;
@@ -62,6 +66,7 @@ private:
     [[noreturn]] void stop(const std::string& reason);
     void checkLimit();
 
+    RunRecorder* recorder_;
     host::HostExchange exchange_;
     std::deque<std::vector<std::uint8_t>> inbox_;  // frame datagrams not yet received
     double now_ = 0;

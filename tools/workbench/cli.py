@@ -1,7 +1,9 @@
 """Command-line parts shared by the tools: option types, progress and error messages."""
 
 import argparse
+import importlib
 import math
+import os
 import re
 import sys
 
@@ -12,7 +14,7 @@ _TOOL = {"name": "workbench", "usage": "", "quiet": False}
 
 
 def setup(name, usage):
-    """Names the tool in its messages and gives the usage text that a bad command line shows."""
+    """Names the tool in its messages (tools/NAME) and keeps its usage text."""
     _TOOL["name"] = name
     _TOOL["usage"] = usage
 
@@ -33,9 +35,32 @@ def fail(message):
 
 
 def fail_usage(message):
-    print("%s: %s" % (_TOOL["name"], message), file=sys.stderr)
-    print(_TOOL["usage"], file=sys.stderr, end="")
+    """A bad command line: the reason in one line and where the options are told."""
+    print("%s: %s (tools/%s --help lists the options)" % (_TOOL["name"], message, _TOOL["name"]),
+          file=sys.stderr)
     sys.exit(EXIT_USAGE)
+
+
+DEBIAN_PYTHON = "/usr/bin/python3"
+
+
+def need(module, package):
+    """The module, which Debian's `package` brings; where it is missing one line says what to
+    run instead, and the tool ends."""
+    try:
+        return importlib.import_module(module)
+    except ImportError:
+        pass
+    tool = os.path.basename(sys.argv[0]) or "tool"
+    here = sys.executable or "python3"
+    if os.path.realpath(here) != os.path.realpath(DEBIAN_PYTHON):
+        how = ("run %s itself, which starts Debian's %s (tools/setup.sh installs %s there)"
+               % (sys.argv[0], DEBIAN_PYTHON, package))
+    else:
+        how = "install Debian's %s (tools/setup.sh does)" % package
+    print("%s: %s has no module %s: %s" % (tool, here, module.split(".")[0], how),
+          file=sys.stderr, flush=True)
+    sys.exit(EXIT_FAILED)
 
 
 class Parser(argparse.ArgumentParser):
@@ -114,6 +139,21 @@ def int_in(low, high):
     return parse
 
 
+def scheduler_address(text):
+    """--scheduler: a tcp:// or tls:// address, or a scheduler file that exists."""
+    scheme, sep, rest = text.partition("://")
+    if sep:
+        if scheme not in ("tcp", "tls") or not rest.strip("/"):
+            raise argparse.ArgumentTypeError(
+                "'%s' is no Dask scheduler's address: tcp://HOST:PORT, tls://HOST:PORT or a "
+                "scheduler file" % text)
+        return text
+    if not os.path.isfile(text):
+        raise argparse.ArgumentTypeError(
+            "no scheduler file '%s' (and no tcp:// or tls:// address)" % text)
+    return text
+
+
 def clock_text(seconds):
     seconds = int(seconds + 0.5)
     return "%d:%02d" % (seconds // 60, seconds % 60)
@@ -121,7 +161,6 @@ def clock_text(seconds):
 
 def check_writable(path):
     """A file that cannot be written is found before the games."""
-    import os
     if path is None or path == "-":
         return
     directory = os.path.dirname(os.path.abspath(path))

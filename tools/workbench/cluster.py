@@ -61,13 +61,15 @@ def play_game_task(args):
 def connect(address):
     """A client of the scheduler at `address` (tcp://host:port, tls://host:port or a
     scheduler file); security as Dask's configuration gives it."""
-    import distributed
+    distributed = cli.need("distributed", "python3-distributed")
     try:
         if os.path.isfile(address):
             return distributed.Client(scheduler_file=address, timeout=CONNECT_SECONDS)
         return distributed.Client(address, timeout=CONNECT_SECONDS)
-    except (OSError, TimeoutError) as error:
-        cli.fail("cannot reach the Dask scheduler at %s: %s" % (address, error))
+    except Exception as error:  # the client's errors are of many kinds: each is one line
+        text = str(error).strip().splitlines()
+        cli.fail("cannot reach the Dask scheduler at %s: %s"
+                 % (address, text[0] if text else type(error).__name__))
 
 
 def play(client, arena_path, players, seeds, spec, quiet=False, label="games"):

@@ -2,14 +2,15 @@
 and a study's optimisation history and the settings' importances (tune), through
 matplotlib without a display."""
 
+import os
 import random
 import statistics
 
-from . import stats
+from . import cli, stats
 
 
 def pyplot():
-    import matplotlib
+    matplotlib = cli.need("matplotlib", "python3-matplotlib")
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     return plt
@@ -119,18 +120,40 @@ def evaluation_plot(path, players, frames, seeds, mode_title, report):
     plt.close(figure)
 
 
+PICTURES = ("history.png", "importances.png")
+
+
+def check_study_plots(directory):
+    """Why `directory` cannot take the study's pictures, or None; checked before the study."""
+    shown = directory
+    if os.path.isdir(directory):
+        return None if os.access(directory, os.W_OK) else "cannot write in %s" % shown
+    if os.path.exists(directory):
+        return ("--plot names a directory for %s; %s is a file" % (" and ".join(PICTURES), shown))
+    if os.path.splitext(directory.rstrip("/"))[1]:
+        return ("--plot takes a directory for %s, not a file name like %s (make the directory "
+                "first to use that name)" % (" and ".join(PICTURES), shown))
+    parent = os.path.dirname(os.path.abspath(directory.rstrip("/")))
+    if not os.path.isdir(parent):
+        return ("--plot %s: %s does not exist (only the last part of the path is made)"
+                % (shown, parent))
+    if not os.access(parent, os.W_OK):
+        return "--plot %s: cannot make it in %s" % (shown, parent)
+    return None
+
+
 def study_plots(study, directory):
     """The study's optimisation history and the settings' importances as PNG files in
     `directory`; the paths written, and why a picture was left out."""
-    import os
     import warnings
     import optuna
     from optuna.visualization import matplotlib as study_matplotlib
     plt = pyplot()
-    os.makedirs(directory, exist_ok=True)
+    if not os.path.isdir(directory):
+        os.mkdir(directory)  # one level: the command line was checked before the study
     written, skipped = [], []
-    pictures = [("history.png", study_matplotlib.plot_optimization_history),
-                ("importances.png", study_matplotlib.plot_param_importances)]
+    pictures = [(PICTURES[0], study_matplotlib.plot_optimization_history),
+                (PICTURES[1], study_matplotlib.plot_param_importances)]
     for name, draw in pictures:
         path = os.path.join(directory, name)
         with warnings.catch_warnings():

@@ -5,7 +5,9 @@ seeds. The arena computes the same figures in C++; both agree to every digit the
 import math
 import statistics
 
-from scipy import stats
+from . import cli
+
+stats = cli.need("scipy.stats", "python3-scipy")
 
 CONFIDENCE = 0.95
 

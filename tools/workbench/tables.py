@@ -3,6 +3,15 @@
 from .results import COLUMNS, INTEGER_KEYS
 
 
+def mean_text(name, summary):
+    """"mean 440, 95 % confidence interval 420 to 460 (12 games)"; one game has no interval."""
+    if summary["count"] < 2:
+        return "%s %.0f (1 game: too few for an interval)" % (name, summary["mean"])
+    lo, hi = summary["ci95"]
+    return "%s %.0f, 95 %% confidence interval %.0f to %.0f (%d games)" % (
+        name, summary["mean"], lo, hi, summary["count"])
+
+
 def cell(value, fmt):
     if value is None:
         return "-"
@@ -48,18 +57,18 @@ def print_table(title, rows, aggregates, out):
         print(fmt_row(cells), file=out)
     score = aggregates.get("score")
     if score:
-        lo, hi = score["ci95"]
-        print("mean score %.0f, 95 %% confidence interval %.0f to %.0f (%d games)"
-              % (score["mean"], lo, hi, score["count"]), file=out)
+        print(mean_text("mean score", score), file=out)
     print(file=out)
 
 
 def paired_line(paired):
     lo, hi = paired["ci95"]
-    return ("paired on %d seed(s): %s - %s = %.0f points on average, 95 %% confidence interval "
-            "%.0f to %.0f; games won: %s %d, %s %d, ties %d"
-            % (paired["count"], paired["first"], paired["second"], paired["meanDifference"], lo,
-               hi, paired["first"], paired["firstWins"], paired["second"],
+    interval = ("95 %% confidence interval %.0f to %.0f" % (lo, hi) if paired["count"] > 1
+                else "too few seeds for an interval")
+    return ("paired on %d seed(s): %s - %s = %.0f points on average, %s; games won: %s %d, "
+            "%s %d, ties %d"
+            % (paired["count"], paired["first"], paired["second"], paired["meanDifference"],
+               interval, paired["first"], paired["firstWins"], paired["second"],
                paired["secondWins"], paired["ties"]))
 
 
