@@ -27,8 +27,8 @@ const int KEYS_LIMIT = 0x3F;    // the six key bits
 const int ACTION_COUNT = 0x20;  // the environment's actions: the keys but start
 const int OBJECT_COLUMNS = 7;   // kind, x, y, scale, shape, dx, dy
 const int DEFAULT_MAX_OBJECTS = 48;
-const std::int16_t OBSERVATION_LOW = -1024;
-const std::int16_t OBSERVATION_HIGH = 1023;
+const std::int16_t OBSERVATION_LOW = -2048;  // the ship's direction: two vectors' difference
+const std::int16_t OBSERVATION_HIGH = 2047;
 
 host::HostOptions optionsOf(std::uint64_t seed, int frames, int ships, int revision,
                             int displayDelay) {

@@ -61,6 +61,11 @@ def program_name(player, options):
     return PROGRAMS[player][0]
 
 
+def player_label(player, options):
+    name = program_name(player, options)
+    return "%s (%s)" % (COMMAND, name) if player == COMMAND else name
+
+
 def bound_udp(address, port):
     """True once some socket is bound to address:port; None where the table can't be read."""
     wanted = "%08X:%04X" % (struct.unpack("=I", socket.inet_aton(address))[0], port)
@@ -257,7 +262,7 @@ def play_lockstep(options, runner):
         what = "score %d, %d frames" % (row["score"], row["frames"]) if row["ok"] else \
             "FAILED: " + row["error"]
         cli.progress("%s seed %d on %s: %s (%d done, %d left)"
-                     % (program_name(player, options), seed, address, what, done[0], left))
+                     % (player_label(player, options), seed, address, what, done[0], left))
         return row
 
     cli.progress("%d game(s) of %d frames in lockstep over UDP, %d side by side"
