@@ -102,3 +102,32 @@ def play_whole(fels, game, player, seed=None):
     while not frames[-1].over:
         frames.append(game.step(player.turn(frames[-1])))
     return frames
+
+
+def doc_code(page, heading):
+    """The first Python block of a manual's page after the heading that starts so: the
+    examples in the manuals are run as they are printed."""
+    with open(os.path.join(SOURCE_DIR, "docs", page)) as f:
+        lines = f.read().splitlines()
+    start = next(i for i, line in enumerate(lines)
+                 if line.startswith("#") and line.lstrip("#").strip().startswith(heading))
+    begin = next(i for i in range(start, len(lines)) if lines[i].strip() == "```python")
+    end = next(i for i in range(begin + 1, len(lines)) if lines[i].strip() == "```")
+    return "\n".join(lines[begin + 1:end]) + "\n"
+
+
+def evaluate(*arguments, timeout=280):
+    """tools/evaluate on the suite's build; its exit code, output, errors and JSON report."""
+    json_path = os.path.join(BUILD_DIR, "tests", "tmp", "python",
+                             "evaluate-%d-%d.json" % (os.getpid(), time.monotonic_ns()))
+    os.makedirs(os.path.dirname(json_path), exist_ok=True)
+    process = subprocess.run(
+        [sys.executable, os.path.join(SOURCE_DIR, "tools", "evaluate"), "--build-dir", BUILD_DIR,
+         "--no-build", "--json", json_path] + list(arguments),
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=timeout)
+    report = None
+    if os.path.exists(json_path):
+        with open(json_path) as f:
+            report = json.load(f)
+        os.remove(json_path)
+    return process.returncode, process.stdout, process.stderr, report
