@@ -27,6 +27,7 @@ const int KEYS_LIMIT = 0x3F;    // the six key bits
 const int ACTION_COUNT = 0x20;  // the environment's actions: the keys but start
 const int OBJECT_COLUMNS = 7;   // kind, x, y, scale, shape, dx, dy
 const int DEFAULT_MAX_OBJECTS = 48;
+const double MAX_WAIT_SECONDS = 1e12;        // a clock that would no longer move by half a second
 const std::int16_t OBSERVATION_LOW = -2048;  // the ship's direction: two vectors' difference
 const std::int16_t OBSERVATION_HIGH = 2047;
 
@@ -84,15 +85,24 @@ py::bytes bytesOf(const FramePacket& packet) {
     return py::bytes(reinterpret_cast<const char*>(&packet), sizeof packet);
 }
 
-FramePacket packetOf(const py::buffer& datagram) {
-    const py::buffer_info info = datagram.request();
-    const std::size_t length = static_cast<std::size_t>(info.size * info.itemsize);
-    if (length != sizeof(FramePacket)) {
+// The bytes of a datagram given as bytes, bytearray, memoryview or an array of bytes, in
+// the order Python reads them whatever the object's layout.
+std::string datagramBytes(const py::object& datagram) {
+    const py::object bytes = py::reinterpret_steal<py::object>(PyBytes_FromObject(datagram.ptr()));
+    if (!bytes) {
+        throw py::error_already_set();
+    }
+    return bytes.cast<std::string>();
+}
+
+FramePacket packetOf(const py::object& datagram) {
+    const std::string bytes = datagramBytes(datagram);
+    if (bytes.size() != sizeof(FramePacket)) {
         throw py::value_error("a frame datagram has " + std::to_string(sizeof(FramePacket)) +
-                              " bytes, not " + std::to_string(length));
+                              " bytes, not " + std::to_string(bytes.size()));
     }
     FramePacket packet;
-    std::memcpy(&packet, info.ptr, sizeof packet);
+    std::memcpy(&packet, bytes.data(), sizeof packet);
     return packet;
 }
 
@@ -199,15 +209,14 @@ public:
     Frame step(int keys) {
         const std::uint8_t k = keysOf(keys, KEYS_LIMIT, "keys");
         Frame f;
+        std::string error;
         {
             py::gil_scoped_release release;
             std::lock_guard<std::mutex> lock(mutex_);
-            stepLocked(k, f);
+            error = stepLocked(k, f);
         }
-        if (!error_.empty()) {
-            std::string message;
-            message.swap(error_);
-            throw std::logic_error(message);
+        if (!error.empty()) {
+            throw std::logic_error(error);
         }
         return f;
     }
@@ -215,24 +224,23 @@ public:
     // the points they scored; what an environment's frame skip needs.
     std::uint64_t repeat(std::uint8_t keys, int count, Frame& f) {
         std::uint64_t points = 0;
+        std::string error;
         {
             py::gil_scoped_release release;
             std::lock_guard<std::mutex> lock(mutex_);
             const std::uint64_t before = game_.started() ? game_.score() : 0;
-            for (int i = 0; i < count && error_.empty(); ++i) {
-                stepLocked(keys, f);
+            for (int i = 0; i < count && error.empty(); ++i) {
+                error = stepLocked(keys, f);
                 if (f.over) {
                     break;
                 }
             }
-            if (error_.empty()) {
+            if (error.empty()) {
                 points = game_.score() - before;
             }
         }
-        if (!error_.empty()) {
-            std::string message;
-            message.swap(error_);
-            throw std::logic_error(message);
+        if (!error.empty()) {
+            throw std::logic_error(error);
         }
         return points;
     }
@@ -265,19 +273,20 @@ private:
         f.frame = game_.frames();
         f.over = game_.over();
     }
-    // Without the GIL: an error is kept for the caller to raise once it holds it again.
-    void stepLocked(std::uint8_t keys, Frame& f) {
+    // Without the GIL: an error goes back as its message, for the caller to raise once it
+    // holds the GIL again.
+    std::string stepLocked(std::uint8_t keys, Frame& f) {
         try {
             game_.step(keys);
             fill(f);
         } catch (const std::logic_error& e) {
-            error_ = e.what();
+            return e.what();
         }
+        return "";
     }
 
     fels::Game game_;
     std::mutex mutex_;
-    std::string error_;
 };
 
 class PyHost {
@@ -285,23 +294,21 @@ public:
     PyHost(std::uint64_t seed, int frames, int ships, int revision, int displayDelay)
         : host_(optionsOf(seed, frames, ships, revision, displayDelay)) {}
 
-    py::bytes exchange(const py::buffer& datagram) {
-        const py::buffer_info info = datagram.request();
-        const std::size_t length = static_cast<std::size_t>(info.size * info.itemsize);
-        std::vector<std::uint8_t> bytes(static_cast<const std::uint8_t*>(info.ptr),
-                                        static_cast<const std::uint8_t*>(info.ptr) + length);
+    py::bytes exchange(const py::object& datagram) {
+        const std::string bytes = datagramBytes(datagram);
         FramePacket answer;
         bool answered = false;
         {
             py::gil_scoped_release release;
             std::lock_guard<std::mutex> lock(mutex_);
-            answered = host_.exchange(bytes.data(), bytes.size(), answer);
+            answered = host_.exchange(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                      bytes.size(), answer);
         }
         return answered ? bytesOf(answer) : py::bytes();
     }
     py::list wait(double seconds) {
-        if (!(seconds >= 0) || seconds > 1e12) {
-            throw py::value_error("seconds: 0 or more, not " + std::to_string(seconds));
+        if (!(seconds >= 0) || seconds > MAX_WAIT_SECONDS) {
+            throw py::value_error("seconds: 0 to 1e12, not " + std::to_string(seconds));
         }
         std::vector<FramePacket> sent;
         {
@@ -368,8 +375,10 @@ public:
 
     py::tuple reset(py::object seed, py::object options) {
         if (!options.is_none()) {
-            const py::dict given = options.cast<py::dict>();
-            if (!given.empty()) {
+            if (!py::isinstance<py::dict>(options)) {
+                throw py::type_error("options: a dict or None");
+            }
+            if (!options.cast<py::dict>().empty()) {
                 throw py::value_error(
                     "reset() takes no options; frame skip and the game's "
                     "options are the constructor's");
@@ -387,10 +396,14 @@ public:
 
     py::tuple step(int action) {
         if (!running_) {
-            throw std::logic_error("the episode is over: reset() starts another");
+            throw std::logic_error("no episode running: reset() starts one");
         }
         const std::uint8_t keys = keysOf(action, ACTION_COUNT - 1, "action");
-        const std::uint64_t points = game_.repeat(keys, frameSkip_, frame_);
+        // Into a frame of its own, taken over with the GIL held: a second thread on the same
+        // environment sees one step or the other, never half of one.
+        Frame f;
+        const std::uint64_t points = game_.repeat(keys, frameSkip_, f);
+        frame_ = std::move(f);
         bool terminated = false;
         bool truncated = false;
         py::dict i = info();
@@ -430,7 +443,6 @@ private:
             std::memcpy(a.mutable_data(), &frame_.packet, sizeof(FramePacket));
             return a;
         }
-        frame_.read = false;
         frame_.readOnce();
         py::array_t<std::int16_t> a({maxObjects_, OBJECT_COLUMNS});
         std::int16_t* out = a.mutable_data();
@@ -574,7 +586,7 @@ PYBIND11_MODULE(fels, m) {
 
     m.def(
         "read_objects",
-        [](const py::buffer& datagram) {
+        [](const py::object& datagram) {
             const FramePacket packet = packetOf(datagram);
             std::vector<fels::ScreenObject> objects;
             {

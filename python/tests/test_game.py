@@ -114,6 +114,8 @@ def test_bad_calls_are_refused(fels):
             game.reset(seed)
     with pytest.raises(ValueError, match="1026"):
         fels.read_objects(b"\0" * 1025)
+    with pytest.raises(TypeError):
+        fels.read_objects("\0" * 1026)
     assert len(fels.read_objects(b"\0" * 1026)) == 0, "no display list, no objects"
 
 
