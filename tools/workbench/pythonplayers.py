@@ -14,7 +14,7 @@ import sys
 import threading
 import time
 
-from . import cli
+from . import build, cli
 
 PREFIX = "python:"
 PROGRAM = "fels.Game"  # what plays them, for the tables
@@ -62,12 +62,13 @@ def prepare(build_dir, no_build):
     """Builds the module unless told not to; its folder. Ends the tool where it is missing."""
     directory = module_dir(build_dir)
     if not no_build:
-        if not os.path.isdir(os.path.join(directory, "CMakeFiles", "fels.dir")):
-            cli.fail("this build makes no Python module fels (cmake said why when it configured "
-                     "%s: pybind11, numpy or python3-dev missing, or a sanitizer build); "
-                     "tools/setup.sh installs what it needs" % build_dir)
-        cli.progress("building fels in %s" % build_dir)
         try:
+            build.configure(build_dir)
+            if not os.path.isdir(os.path.join(directory, "CMakeFiles", "fels.dir")):
+                cli.fail("this build makes no Python module fels (cmake said why when it "
+                         "configured %s: pybind11, numpy or python3-dev missing, or a sanitizer "
+                         "build); tools/setup.sh installs what it needs" % build_dir)
+            cli.progress("building fels in %s" % build_dir)
             subprocess.run(["cmake", "--build", build_dir, "-j%d" % (os.cpu_count() or 1),
                             "--target", "fels"], check=True, stdout=subprocess.DEVNULL)
         except subprocess.CalledProcessError:
