@@ -8,6 +8,7 @@ repetitions=5
 usage() {
     cat <<'TEXT'
 Usage: tools/bench.sh [--repetitions N] [--quick] [--bot-output] [benchmark flags...]
+       tools/bench.sh --python [bench/fels_step.py options...]
 Builds felsbench in build-bench/ (RelWithDebInfo) and runs every speed benchmark on the
 recorded frames in bench/data: the screen decoder on a quiet, a busy and a letter-entry
 frame next to a bare read of the same 512 words, the tracker and motion updates and the
@@ -17,12 +18,22 @@ player's turn on the busy frame, and whole turns over a busy sequence.
   --quick          one run of each, shorter (for a first look)
   --bot-output     keep the bot's own console lines (calibrations, escapes), normally
                    discarded while it is measured
+  --python         instead: the module fels in build-bench, a Python loop of its steps
+                   (bench/fels_step.py; --help there tells its options)
 Other flags go to Google Benchmark, e.g. --benchmark_filter=Decode or
 --benchmark_out=bench.json --benchmark_out_format=json. The table is printed on
 standard error.
 TEXT
 }
 extra=()
+if [ "${1:-}" = --python ]; then
+    shift
+    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFELSBOT_TESTS=OFF \
+        -DFELSBOT_PYTHON=ON >/dev/null
+    cmake --build build-bench -j2 --target fels
+    python=$(sed -n 's/^FELSBOT_PYTHON_EXECUTABLE:[A-Z]*=//p' build-bench/CMakeCache.txt)
+    PYTHONPATH=build-bench/python exec "${python:-/usr/bin/python3}" bench/fels_step.py "$@"
+fi
 while [ $# -gt 0 ]; do
     case "$1" in
         --repetitions) repetitions=$2; shift 2 ;;

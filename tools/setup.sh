@@ -25,6 +25,10 @@ python    python3-scipy         the statistics of tools/evaluate and tools/tune
 python    python3-optuna        tools/tune
 plotting  python3-sklearn       the importances of the settings in tools/tune --plot
 python    python3-distributed   games on a Dask cluster (dask-scheduler, dask-worker)
+module    python3-dev           the Python module fels (the headers of Python)
+module    pybind11-dev          the Python module fels (pybind11)
+module    python3-numpy         the Python module fels (the objects of a frame as arrays)
+tests     python3-pytest        the tests of the Python module (pytest)
 windows   g++-mingw-w64-x86-64  the Windows cross build (tools/windows-tests.sh)
 windows   wine                  running the Windows build tests
 windows   wine64                running the Windows build tests
@@ -93,6 +97,8 @@ elsewhere() {
         libcpp-httplib-dev) echo "cpp-httplib, header-only, with its pkg-config file" ;;
         chromium) echo "Chromium as 'chromium' in PATH (for the browser tests)" ;;
         python3) echo "Python 3.9 or later" ;;
+        python3-dev) echo "Python 3's headers for building extensions (often python3-devel)" ;;
+        pybind11-dev) echo "pybind11 2.6 or later with its CMake package" ;;
         python3-*) echo "the Python package ${1#python3-} (pip install ${1#python3-})" ;;
         g++-mingw-w64-x86-64) echo "MinGW-w64 GCC for x86_64 with the posix thread model" ;;
         wine|wine64) echo "Wine with 64-bit support" ;;

@@ -38,6 +38,7 @@ fi
 # The suite was set up to run the browser tests: a missing browser then fails them instead of
 # skipping them quietly.
 export FELSBOT_REQUIRE_CHROMIUM=1
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The Python module and its tests too: after tools/setup.sh a missing package is a fault.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFELSBOT_PYTHON=ON
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "${ctest_args[@]}"

@@ -1,10 +1,12 @@
 """The arena's games as tasks on a Dask cluster: one task a game (felsarena with one seed on
-a worker, its JSON back). The workers need the same build at the same path. A task whose
+a worker, or a Python player's game through pythongame.py, its JSON back). The workers need
+the same build at the same path (and a Python player's file at its path). A task whose
 worker dies is run again on another by the scheduler, and one that fails with an error is
 retried; each game's result is taken once, by its player and seed."""
 
 import json
 import os
+import re
 import socket
 import subprocess
 import sys
@@ -28,8 +30,12 @@ except (ImportError, AttributeError):
 
 
 def play_game_task(args):
-    """On a worker: one game of felsarena; the game's JSON object. A game that ends badly is
-    a result (failed, with its error); a run that leaves no result raises, to be retried."""
+    """On a worker: one game of felsarena (or of pythongame.py, which writes the same JSON);
+    the game's JSON object. A game that ends badly is a result (failed, with its error); a
+    run that leaves no result raises, to be retried."""
+    # A Python player's game is a script run by python3: named by the script.
+    program = os.path.basename(args[1] if os.path.basename(args[0]).startswith("python")
+                               else args[0])
     with tempfile.TemporaryDirectory(prefix="felsbot-game-") as workdir:
         path = os.path.join(workdir, "game.json")
         try:
@@ -40,19 +46,19 @@ def play_game_task(args):
             raise RuntimeError("%s cannot run %s (%s): the workers need the same build at the "
                                "same path" % (socket.gethostname(), args[0], error))
         if process.returncode == ARENA_EXIT_USAGE:
-            raise ValueError("felsarena refused the command line: %s"
-                             % process.stderr.strip().splitlines()[0])
+            raise ValueError("%s refused the command line: %s"
+                             % (program, (process.stderr.strip().splitlines() or [""])[0]))
         try:
             with open(path) as f:
                 report = json.load(f)
             games = report["games"]
         except (OSError, ValueError, KeyError):
-            raise RuntimeError("felsarena on %s left no result (exit code %d): %s"
-                               % (socket.gethostname(), process.returncode,
+            raise RuntimeError("%s on %s left no result (exit code %d): %s"
+                               % (program, socket.gethostname(), process.returncode,
                                   process.stderr.strip()[-300:]))
         if len(games) != 1:
-            raise RuntimeError("felsarena on %s played %d games, not one"
-                               % (socket.gethostname(), len(games)))
+            raise RuntimeError("%s on %s played %d games, not one"
+                               % (program, socket.gethostname(), len(games)))
         game = games[0]
         game["traceFrames"] = report.get("traceFrames")
         return game
@@ -72,17 +78,22 @@ def connect(address):
                  % (address, text[0] if text else type(error).__name__))
 
 
-def play(client, arena_path, players, seeds, spec, quiet=False, label="games"):
+def play(client, arena_path, players, seeds, spec, quiet=False, label="games", task_args=None):
     """Every player on every seed, one task a game; the games' JSON objects in the order of
     the seeds and players, and whether the run was interrupted (Ctrl-C: the finished games
-    are kept, the others cancelled)."""
+    are kept, the others cancelled). task_args(player, seed) gives a game's command line
+    (without --json); by default felsarena's."""
     import distributed
     tasks = [(player, seed) for seed in seeds for player in players]
     run = uuid.uuid4().hex[:8]
     futures = {}
     for player, seed in tasks:
-        args = arena.arena_args(arena_path, [player], [seed], spec, jobs=1, quiet=True)
-        future = client.submit(play_game_task, args, key="felsarena-%s-%d-%s" % (player, seed, run),
+        if task_args is None:
+            args = arena.arena_args(arena_path, [player], [seed], spec, jobs=1, quiet=True)
+        else:
+            args = task_args(player, seed)
+        name = re.sub(r"[^A-Za-z0-9_-]", "_", player)
+        future = client.submit(play_game_task, args, key="felsarena-%s-%d-%s" % (name, seed, run),
                                retries=RETRIES, pure=False)
         futures[future] = (player, seed)
     games = {}

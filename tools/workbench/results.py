@@ -47,6 +47,8 @@ def arena_row(g):
     row = game_row(g["player"], g["seed"], g)
     row["scoreTrace"] = g.get("scoreTrace", [])
     row["virtualSeconds"] = g.get("virtualSeconds")
+    if "turnTimes" in g:
+        row["turnTimes"] = g["turnTimes"]
     return row
 
 

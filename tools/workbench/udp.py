@@ -1,11 +1,13 @@
-"""Games over real sockets: felsbot or felsbaseline against felshost, one process pair a
-game, each job on a loopback address of its own, in lockstep or in real time. Every process
-started is stopped again, also on an interrupt."""
+"""Games over real sockets: felsbot, felsbaseline or any program of --command against
+felshost, one process pair a game, each job on a loopback address of its own, in lockstep or
+in real time. Every process started is stopped again, also on an interrupt."""
 
 import json
 import os
 import queue
 import re
+import shlex
+import shutil
 import socket
 import struct
 import subprocess
@@ -25,12 +27,43 @@ HOST_READY_WAIT = 5.0  # it may wait 3 s for an address still held by another pr
 POLL_SECONDS = 0.02
 POLL_WAIT_SECONDS = 0.2  # while a game runs
 HOST_GONE_GRACE = 10.0  # a player still running this long after its host left is stuck
+COMMAND_GRACE = 2.0  # a program of --command may play on after its game: stopped then
 PER_FRAMES = 10000  # lost frames are given per this many frames
 DEFAULT_JOBS = 4
 
 PROGRAMS = {"bot": ("felsbot", "felsbot"), "baseline": ("felsbaseline", "tools/felsbaseline")}
 HOST = ("felshost", "felshost")
+COMMAND = "command"  # the player that --command names
+ADDRESS_FIELD = "{address}"
 LATENCY_LINE = re.compile(r"^Latenz (-?\d+)\. (-?\d+) Frames verloren\.$")
+
+
+def command_words(command):
+    """The words of --command, split as a shell would but never run by one, so no address or
+    other text can add a command of its own; {address} must be among them."""
+    words = shlex.split(command)
+    if not words:
+        raise ValueError("an empty command")
+    if not any(ADDRESS_FIELD in w for w in words):
+        raise ValueError("no %s in '%s': the program must be told the job's loopback address"
+                         % (ADDRESS_FIELD, command))
+    if ADDRESS_FIELD in words[0]:
+        raise ValueError("the program is the first word, before %s" % ADDRESS_FIELD)
+    if shutil.which(words[0]) is None:
+        raise ValueError("no program '%s'" % words[0])
+    return words
+
+
+def program_name(player, options):
+    """The program that plays the player, for the tables."""
+    if player == COMMAND:
+        return os.path.basename(options.command_words[0])
+    return PROGRAMS[player][0]
+
+
+def player_label(player, options):
+    name = program_name(player, options)
+    return "%s (%s)" % (COMMAND, name) if player == COMMAND else name
 
 
 def bound_udp(address, port):
@@ -55,8 +88,10 @@ def wait_host_ready(host, address):
         time.sleep(POLL_SECONDS)
 
 
-def wait_player(player, host, timeout):
-    """The player's exit code, or None and why it was stopped: hung, or left by the host."""
+def wait_player(player, host, timeout, plays_on=False):
+    """The player's exit code, or None and why it was stopped: hung, or left by the host. A
+    player that `plays_on` (a program of --command need not know when to stop) is stopped
+    once its host has left, and that is its end: exit code 0."""
     deadline = time.monotonic() + timeout
     host_gone = None
     while True:
@@ -68,6 +103,9 @@ def wait_player(player, host, timeout):
             return None, "time-out after %.0f s" % timeout
         if host_gone is None and host.poll() is not None:
             host_gone = now
+        if plays_on and host_gone is not None and now - host_gone > COMMAND_GRACE:
+            stop(player)
+            return 0, None
         if host_gone is not None and now - host_gone > HOST_GONE_GRACE:
             return None, "felshost exited (code %d) while the game went on" % host.returncode
         time.sleep(POLL_WAIT_SECONDS)
@@ -143,9 +181,12 @@ class Runner:
             try:
                 host = self.start(host_args, host_out, host_err)
                 wait_host_ready(host, address)
-                bot = self.start([self.paths[PROGRAMS[player][0]], address, "-n1"], bot_out,
-                                 bot_err)
-                bot_code, error = wait_player(bot, host, timeout)
+                if player == COMMAND:
+                    args = [w.replace(ADDRESS_FIELD, address) for w in o.command_words]
+                else:
+                    args = [self.paths[PROGRAMS[player][0]], address, "-n1"]
+                bot = self.start(args, bot_out, bot_err)
+                bot_code, error = wait_player(bot, host, timeout, plays_on=player == COMMAND)
                 if error:
                     host_err = read_text(base + ".host.err", 300).strip()
                     row["error"] = error + (": " + host_err if host_err else "")
@@ -161,7 +202,7 @@ class Runner:
                 self.forget(bot)
                 self.forget(host)
         row["wallSeconds"] = round(time.monotonic() - started, 1)
-        name = PROGRAMS[player][0]
+        name = program_name(player, o)
         if bot_code != 0:
             row["error"] = "%s exit code %d: %s" % (name, bot_code,
                                                     read_text(base + ".err", 300).strip())
@@ -221,7 +262,7 @@ def play_lockstep(options, runner):
         what = "score %d, %d frames" % (row["score"], row["frames"]) if row["ok"] else \
             "FAILED: " + row["error"]
         cli.progress("%s seed %d on %s: %s (%d done, %d left)"
-                     % (PROGRAMS[player][0], seed, address, what, done[0], left))
+                     % (player_label(player, options), seed, address, what, done[0], left))
         return row
 
     cli.progress("%d game(s) of %d frames in lockstep over UDP, %d side by side"
