@@ -109,7 +109,8 @@ def test_unusable_players_and_commands_are_refused(fels, tmp_path):
         code, _out, err, report = evaluate("--frames", "300", *arguments)
         assert code == 2, (arguments, err)
         assert message in err, (arguments, err)
-        assert "Usage: tools/evaluate" in err
+        # One line, with where to look for the options.
+        assert err.count("\n") == 1 and "--help" in err, err
         assert report is None
 
 
