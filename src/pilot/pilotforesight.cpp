@@ -1,6 +1,8 @@
 // The game stepped ahead from the belief, and the fragments it foretells.
 #include "pilotforesight.h"
 
+#include <algorithm>
+
 #include "pilotbelief.h"
 
 namespace pilot {
@@ -41,7 +43,16 @@ void StepGameAhead(const PilotModel& model, const World& committed, int first, i
     for (int slot = 0; slot < rules::ASTEROID_SLOTS; ++slot) {
         holds[slot] = belief.trackId[slot] > 0 ? WorldIndexOf(committed, belief.trackId[slot]) : -1;
     }
-    const int splitsUntil = first - 1 + PROJECTION;
+    // Nothing splits an asteroid after the last shot in flight is gone but the ship or the
+    // saucer ramming it, which the plan does not foresee.
+    int longest = 0;
+    for (const ShotState& shot : committed.shots) {
+        longest = shot.used ? std::max(longest, shot.framesLeft + 1) : longest;
+    }
+    for (const ShotState& shot : committed.saucerShots) {
+        longest = shot.used ? std::max(longest, shot.framesLeft + 1) : longest;
+    }
+    const int splitsUntil = first - 1 + std::min(PROJECTION, longest);
     const int last = first - 1 + frames;
     bool saucerBefore = s.objects.saucer.used;
     bool shotBefore[rules::SAUCER_SHOT_SLOTS];
@@ -50,7 +61,7 @@ void StepGameAhead(const PilotModel& model, const World& committed, int first, i
         const bool saucerLeft =
             (ahead.entryFrame < 0 && !s.objects.saucer.used &&
              s.saucerSteps * SAUCER_STEP_FRAMES <= last - f + SAUCER_STEP_FRAMES) ||
-            (ahead.saucerShotFrame < 0 && s.objects.saucer.used);
+            (ahead.saucerShotFrame < 0 && s.objects.saucer.used && s.objects.saucer.small);
         if (!splitsLeft && !saucerLeft) {
             break;
         }

@@ -34,10 +34,6 @@ int Cosine(int direction) {
     return table().value[(direction + DIRECTIONS / 4) & (DIRECTIONS - 1)];
 }
 
-int AsteroidHitValue(int size) {
-    return size == SIZE_LARGE ? HIT_LARGE : size == SIZE_MEDIUM ? HIT_MEDIUM : HIT_SMALL;
-}
-
 int AsteroidPoints(int size) {
     return size == SIZE_LARGE ? POINTS_LARGE : size == SIZE_MEDIUM ? POINTS_MEDIUM : POINTS_SMALL;
 }

@@ -56,8 +56,11 @@ inline bool Hits(int x1, int y1, int x2, int y2, int t) {
     return a <= t && b <= t && 2 * (a + b) < 3 * t;
 }
 
-int AsteroidHitValue(int size);  // 132, 72 or 42
-int AsteroidPoints(int size);    // 20, 50 or 100
+// 132, 72 or 42; inline, for the collision loops of every pass
+inline int AsteroidHitValue(int size) {
+    return size == SIZE_LARGE ? HIT_LARGE : size == SIZE_MEDIUM ? HIT_MEDIUM : HIT_SMALL;
+}
+int AsteroidPoints(int size);  // 20, 50 or 100
 
 // Screen coordinates of an internal position, as the display list draws it.
 inline int ScreenX(int x) {

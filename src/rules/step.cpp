@@ -390,7 +390,11 @@ void PassRun::collide() {
 int PassRun::asteroidAt(int x, int y, int bonus) const {
     for (int i = ASTEROID_SLOTS - 1; i >= 0; --i) {
         const Asteroid& a = s.objects.asteroids[i];
-        if (a.used && a.explosion == 0 && Hits(x, y, a.x, a.y, AsteroidHitValue(a.size) + bonus)) {
+        // Far ones are passed over before their value is looked up, as the game does.
+        if (!a.used || a.explosion != 0 || a.x - x >= HIT_RANGE || x - a.x >= HIT_RANGE) {
+            continue;
+        }
+        if (Hits(x, y, a.x, a.y, AsteroidHitValue(a.size) + bonus)) {
             return i;
         }
     }
@@ -488,8 +492,10 @@ void PassRun::addScore(int points) {
 // At the end of a pass: the wave timer runs while the field is empty, then a new wave
 // enters once no saucer is left.
 void PassRun::waveStep() {
-    if (s.asteroidCount() != 0) {
-        return;
+    for (const Asteroid& a : s.objects.asteroids) {
+        if (a.used) {
+            return;
+        }
     }
     if (s.waveTimer > 0) {
         --s.waveTimer;
