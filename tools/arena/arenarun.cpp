@@ -140,6 +140,8 @@ std::vector<GameResult> runGames(const ArenaOptions& options, volatile std::sig_
             s.games = options.games;
             s.timeLimit = options.timeLimit;
             s.pilotWeights = options.pilotWeights;
+            s.realtime = options.realtime;
+            s.faults = options.faults;
             tasks.push_back(s);
         }
     }
