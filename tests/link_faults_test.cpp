@@ -459,4 +459,32 @@ TEST(LinkFaults, ArenaGamesThroughEachFaultRepeat) {
     }
 }
 
+// tools/robustness: every fault on both clocks, in its table and JSON; in lockstep a lost
+// frame costs no point, in real time it is lost to the player.
+TEST(LinkFaults, TheRobustnessToolPlaysEveryFaultOnBothClocks) {
+    const std::string base = basePath("robustness");
+    const std::string command =
+        "timeout 240 '" FELSROBUSTNESS_SCRIPT "' --build-dir '" FELS_BUILD_DIR
+        "' --no-build --quiet --seeds 4-5 --frames 900 --player bot --json '" +
+        base + ".json' --table '" + base + ".md' >'" + base + ".out' 2>'" + base + ".err'";
+    ASSERT_EQ(run(command), 0) << readFile(base + ".err");
+    const nlohmann::json j = nlohmann::json::parse(readFile(base + ".json"), nullptr, false);
+    ASSERT_TRUE(j.is_object()) << readFile(base + ".err");
+    for (const char* clock : {"realtime", "lockstep"}) {
+        EXPECT_EQ(j["runs"][clock].size(), 9u) << clock;
+        for (const auto& run : j["runs"][clock].items()) {
+            EXPECT_EQ(run.value()["bot"]["failed"], 0) << clock << " " << run.key();
+            EXPECT_EQ(run.value()["bot"]["games"], 2) << clock << " " << run.key();
+        }
+    }
+    const nlohmann::json& lockstep = j["runs"]["lockstep"];
+    EXPECT_EQ(lockstep["frames dropped 20 %"]["bot"]["mean"], lockstep["none"]["bot"]["mean"]);
+    const nlohmann::json& realtime = j["runs"]["realtime"]["frames dropped 20 %"]["bot"];
+    EXPECT_GT(realtime["link"]["dropped"].get<int>(), 0);
+    EXPECT_EQ(realtime["link"]["resent"], 0) << "real time sends no frame twice";
+    const std::string table = readFile(base + ".md");
+    EXPECT_NE(table.find("| bursts of 30 frames every 600 |"), std::string::npos) << table;
+    EXPECT_EQ(readFile(base + ".out"), table) << "the tables printed and written";
+}
+
 }  // namespace
