@@ -85,6 +85,7 @@ void HostExchange::receive(const Datagram& d, double now) {
         return;
     }
     if (faults_.active() && faults_.loseKey(peerKnown_)) {
+        noteLoss(now);
         return;
     }
     ++counters_.keyDatagrams;
@@ -97,10 +98,12 @@ void HostExchange::receive(const Datagram& d, double now) {
     ping_ = d.bytes[PING_OFFSET];
     newestKeys_ = d.bytes[KEYS_OFFSET] & KEY_MASK;
     lastDatagram_ = now;
+    answered_ = false;
     if (!options_.lockstep) {
         return;
     }
     lastSent_ = now;
+    lossPending_ = false;
     if (game_.keysMatter()) {
         // One frame per key datagram, as fast as the peer answers.
         step(newestKeys_);
@@ -141,6 +144,7 @@ bool HostExchange::tick(double now) {
             faults_.countResend();
         }
         lastSent_ = now;
+        lossPending_ = false;
         sendNewest();
         return true;
     }
@@ -162,11 +166,14 @@ double HostExchange::repeatAt() const {
     if (!peerKnown_) {
         return std::numeric_limits<double>::infinity();
     }
-    // A lost datagram would leave both sides waiting: after the resend interval the newest
-    // frame goes out again. Outside play a player waits 50 ms between its datagrams, so a
-    // resend there waits at least as long as the entry's repeat.
+    // A lost datagram would leave both sides waiting. A loss that the link's faults made is
+    // known at once: the newest frame goes out again after the resend interval, while the
+    // peer is sure to be waiting. Any other (a network's own) shows only as a silence, and a
+    // silence is also a player that is slow or between its 50 ms waits outside play: a
+    // resend then waits at least as long as the entry's repeat, so that it never crosses an
+    // answer on its way and the games stay the same from run to run.
     if (resend_ > 0) {
-        return lastSent_ + (game_.keysMatter() ? resend_ : std::max(resend_, REPEAT_SECONDS));
+        return lossPending_ ? lossAt_ + resend_ : lastSent_ + std::max(resend_, REPEAT_SECONDS);
     }
     // The letter entry is the one screen on which a player waits for a frame without
     // sending: it reads the screen again before each letter.
@@ -186,7 +193,10 @@ bool HostExchange::finished(double now) {
         lingering_ = true;
         lingerStart_ = now;
     }
-    return now - lastDatagram_ >= QUIET_PEER_SECONDS || now - lingerStart_ >= MAX_LINGER_SECONDS;
+    // Not while the peer's newest datagram has had no frame yet (the link lost it): the peer
+    // waits for the host, and would wait for ever once the host is gone.
+    return answered_ &&
+           (now - lastDatagram_ >= QUIET_PEER_SECONDS || now - lingerStart_ >= MAX_LINGER_SECONDS);
 }
 
 void HostExchange::buildList(FramePacket& packet) const {
@@ -238,15 +248,25 @@ void HostExchange::sendNewest() {
         deliver(packet_, hostFrame_ - 1, peerAddress_, peerPort_);
         return;
     }
-    faults_.send(packet_, hostFrame_ - 1, peerAddress_, peerPort_, clock_);
+    if (!faults_.send(packet_, hostFrame_ - 1, peerAddress_, peerPort_, clock_)) {
+        noteLoss(clock_);
+    }
     faults_.release(clock_,
                     [this](const Outgoing& o) { deliver(o.packet, o.frame, o.address, o.port); });
+}
+
+void HostExchange::noteLoss(double now) {
+    if (!lossPending_) {
+        lossPending_ = true;
+        lossAt_ = now;
+    }
 }
 
 void HostExchange::deliver(const FramePacket& packet, std::uint64_t frame, std::uint32_t address,
                            std::uint16_t port) {
     send_(packet, address, port);
     ++counters_.sent;
+    answered_ = true;
     if (recorder_ != nullptr) {
         recorder_->write(Record::FRAME, frame, &packet, sizeof packet);
     }

@@ -44,8 +44,8 @@ public:
     // Sends the frame datagrams the link's faults held back until `now`. Real time: steps one
     // frame if one is due at `now`. Lockstep, during the initials entry: repeats the newest
     // frame datagram to a peer that has waited REPEAT_SECONDS without sending, with the game
-    // standing still; with a resend interval, the same for a peer that has waited that long
-    // in any phase (outside play at least REPEAT_SECONDS). False when nothing was due.
+    // standing still; with a resend interval, the same in any phase, and already that
+    // interval after the link's faults lost a datagram. False when nothing was due.
     bool tick(double now);
     // When tick() next has something to do; infinity while lockstep play waits for keys.
     double nextFrameAt() const;
@@ -71,6 +71,7 @@ public:
 private:
     void step(std::uint8_t keys, bool send = true);
     void sendNewest();
+    void noteLoss(double now);
     void deliver(const FramePacket& packet, std::uint64_t frame, std::uint32_t address,
                  std::uint16_t port);
     void buildList(FramePacket& packet) const;
@@ -83,7 +84,11 @@ private:
     HostGame game_;
     LinkCounters counters_;
     LinkFaults faults_;
-    double resend_;        // lockstep: seconds without a key datagram before a resend; 0: none
+    double resend_;  // lockstep: seconds from a loss of the faults to a resend; 0: no resend
+    // Lockstep: the link's faults lost the newest frame datagram or the key datagram that
+    // answered it, at lossAt_, so the peer waits for a frame that will not come.
+    bool lossPending_ = false;
+    double lossAt_ = 0;
     double clock_ = 0;     // the driving clock's newest time
     int stalledGame_ = 0;  // the game whose stall has begun
     double period_;
@@ -95,6 +100,7 @@ private:
     std::uint8_t newestKeys_ = 0;
     std::uint64_t hostFrame_ = 0;
     double lastDatagram_ = 0;
+    bool answered_ = true;  // a frame datagram has left since the newest key datagram
     double lastSent_ = 0;
     bool lingering_ = false;
     double lingerStart_ = 0;

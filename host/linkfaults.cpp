@@ -192,8 +192,9 @@ std::string faultUsage() {
            "  --burst N/M    N frame datagrams in a row lost of every M\n"
            "  --stall S@F    nothing sent for S seconds from frame F of each game on\n"
            "  --fault-seed S the faults' own seed (default 1)\n"
-           "  --resend MS    lockstep: the newest frame again after MS ms without a key\n"
-           "                 datagram (default 50 with a fault above, else never; 0: never)\n";
+           "  --resend MS    lockstep: the newest frame again MS ms after a datagram these\n"
+           "                 faults lost, and after MS ms (at least 0.5 s) of silence from\n"
+           "                 the player (default 50 with a fault above, else never; 0: never)\n";
 }
 
 std::string faultText(const FaultOptions& o) {
@@ -298,22 +299,22 @@ void LinkFaults::stall(double now) {
     stallEnd_ = now + options_.stallSeconds;
 }
 
-void LinkFaults::send(const FramePacket& packet, std::uint64_t frame, std::uint32_t address,
+bool LinkFaults::send(const FramePacket& packet, std::uint64_t frame, std::uint32_t address,
                       std::uint16_t port, double now) {
     const std::uint64_t index = counters_.frames++;
     if (stalled(now)) {
         ++counters_.stallDropped;
-        return;
+        return false;
     }
     const std::uint64_t period = static_cast<std::uint64_t>(options_.burstPeriod);
     if (options_.burstLength > 0 &&
         index % period >= period - static_cast<std::uint64_t>(options_.burstLength)) {
         ++counters_.burstDropped;
-        return;
+        return false;
     }
     if (happens(options_.drop, STREAM_DROP, index)) {
         ++counters_.dropped;
-        return;
+        return false;
     }
     Outgoing out;
     out.packet = packet;
@@ -328,7 +329,7 @@ void LinkFaults::send(const FramePacket& packet, std::uint64_t frame, std::uint3
         ++counters_.reordered;
         held_ = out;
         holding_ = true;
-        return;
+        return false;
     }
     queue(out);
     if (happens(options_.duplicate, STREAM_DUPLICATE, index)) {
@@ -341,6 +342,7 @@ void LinkFaults::send(const FramePacket& packet, std::uint64_t frame, std::uint3
         queue(held_);
         holding_ = false;
     }
+    return true;
 }
 
 void LinkFaults::queue(const Outgoing& out) {

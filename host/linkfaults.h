@@ -33,9 +33,10 @@ struct FaultOptions {
     int burstPeriod = 0;
     double stallSeconds = 0;  // the host sends nothing for this long,
     int stallFrame = 0;       // from this frame of each game on (from the start key)
-    // Lockstep: the newest frame again after this many ms without a key datagram; negative:
-    // DEFAULT_RESEND_MS when a fault is asked for, else never (a link without faults loses
-    // nothing on loopback, and a repeat could overtake a slow player's answer).
+    // Lockstep: the newest frame again this many ms after a loss of these faults, and after a
+    // silence of the player this long but at least half a second; negative: DEFAULT_RESEND_MS
+    // when a fault is asked for, else never (a link without faults loses nothing on loopback,
+    // and a repeat could cross a slow player's answer).
     double resendMs = -1;
 
     bool any() const;
@@ -89,7 +90,8 @@ public:
     // lost: it tells the host where to send, and without it there is no link to fault.
     bool loseKey(bool peerKnown);
     // A frame datagram leaves at `now`: dropped, or queued with its delay, copy or hold.
-    void send(const FramePacket& packet, std::uint64_t frame, std::uint32_t address,
+    // False when it is lost or held back: the peer waits for a frame that does not come.
+    bool send(const FramePacket& packet, std::uint64_t frame, std::uint32_t address,
               std::uint16_t port, double now);
     // The host stops sending from `now` for the stall's seconds.
     void stall(double now);

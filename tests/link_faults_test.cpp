@@ -32,6 +32,7 @@ const std::uint32_t PEER_ADDRESS = 0x0100007F;
 const std::uint16_t PEER_PORT = 40000;
 const std::uint8_t KEYS_RELEASED = 0x40;
 const int DATAGRAMS = 20000;
+const double QUIET_SECONDS = 0.5;  // the host ends once its peer has been quiet this long
 
 // The frames a model lets through when offered DATAGRAMS frames one per 16 ms, each tagged
 // with its place; and what it counted.
@@ -325,12 +326,15 @@ TEST(LinkFaults, TheLockstepHostSendsItsFrameAgainWhenNoKeysCome) {
     keys.send(rules::keys::START);
     EXPECT_EQ(keys.exchange.counters().frames, before) << "a lost key datagram moves nothing";
     keys.now = keys.exchange.nextFrameAt();
-    EXPECT_NEAR(keys.now, HostExchange::REPEAT_SECONDS, 1e-9) << "outside play: the longer wait";
+    EXPECT_NEAR(keys.now, 0.05, 1e-9) << "a loss of the faults: the peer is sure to wait";
     EXPECT_TRUE(keys.exchange.tick(keys.now));
     ASSERT_EQ(keys.frames.size(), 2u);
     EXPECT_EQ(std::memcmp(&keys.frames[0], &keys.frames[1], sizeof(FramePacket)), 0);
     EXPECT_EQ(keys.exchange.faults().counters().keysDropped, 1u);
     EXPECT_EQ(keys.exchange.counters().keyDatagrams, 1u);
+    // No loss seen since: only a silence of half a second brings the frame again, so a slow
+    // answer on its way is not crossed.
+    EXPECT_NEAR(keys.exchange.nextFrameAt(), keys.now + HostExchange::REPEAT_SECONDS, 1e-9);
 
     // Without faults nothing is sent again during play, as before.
     HostOptions plain;
@@ -339,6 +343,40 @@ TEST(LinkFaults, TheLockstepHostSendsItsFrameAgainWhenNoKeysCome) {
     Peer quiet(plain);
     quiet.startPlay();
     EXPECT_TRUE(std::isinf(quiet.exchange.nextFrameAt()));
+}
+
+// A player that sends its keys and waits for the frame that answers them, through a link that
+// loses nine frame datagrams in ten: the resends bring every frame, and the host never counts
+// the player as gone while it waits.
+TEST(LinkFaults, TheHostStaysWhileItsPeerWaitsForALostFrame) {
+    HostOptions o;
+    o.lockstep = true;
+    o.seed = 0;
+    o.games = 1;
+    o.frames = 30;
+    o.faults.drop = 90;
+    Peer peer(o);
+    const HostGame& game = peer.exchange.game();
+    std::size_t seen = 0;
+    int datagrams = 0;
+    int afterTheGame = 0;  // datagrams sent on the attract screen after it, as a player may
+    while (afterTheGame < 100 && datagrams < 5000) {
+        afterTheGame += game.history.size() == 1 && game.phase == Phase::ATTRACT ? 1 : 0;
+        peer.send(game.recordOpen || !game.history.empty() ? 0 : rules::keys::START);
+        ++datagrams;
+        while (peer.frames.size() == seen) {
+            ASSERT_FALSE(peer.exchange.finished(peer.now)) << "left its peer waiting";
+            peer.now = peer.exchange.nextFrameAt();
+            ASSERT_FALSE(std::isinf(peer.now));
+            peer.exchange.tick(peer.now);
+        }
+        seen = peer.frames.size();
+    }
+    ASSERT_EQ(game.history.size(), 1u);
+    EXPECT_GT(peer.exchange.faults().counters().resent, 3u * static_cast<unsigned>(datagrams));
+    // Its last datagram answered, the player leaves; half a second later so does the host.
+    EXPECT_GT(afterTheGame, 0);
+    EXPECT_TRUE(peer.exchange.finished(peer.now + QUIET_SECONDS));
 }
 
 TEST(LinkFaults, ARealTimeStallSendsNothingWhileTheGameGoesOn) {
