@@ -458,6 +458,18 @@ TEST(LinkFaults, ALockstepGameOverUdpWithLossesEndsAndRepeats) {
               j["link"]["dropped"].get<int>() + j["link"]["keysDropped"].get<int>())
         << "every loss answered by a resend";
     EXPECT_EQ(j["faults"]["drop"], 5);
+
+    // The arena's virtual link makes the same faults: the same game.
+    const std::string arenaJson = basePath("udp_arena.json");
+    ASSERT_EQ(run("'" FELSARENA_BINARY "' --quiet --player bot --seeds 2 --frames 600 --drop 5 "
+                  "--drop-keys 5 --fault-seed 4 --json '" +
+                  arenaJson + "' >/dev/null"),
+              0);
+    const nlohmann::json a = nlohmann::json::parse(readFile(arenaJson), nullptr, false);
+    ASSERT_TRUE(a.is_object());
+    for (const auto& field : j["games"][0].items()) {
+        EXPECT_EQ(a["games"][0][field.key()], field.value()) << field.key();
+    }
 }
 
 // The arena's games through each fault, in real time and in lockstep: they end, they repeat,
