@@ -2,6 +2,7 @@
 // game's display delay.
 #include "hostexchange.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -57,6 +58,8 @@ HostExchange::HostExchange(const HostOptions& options, RecordingWriter* recorder
       recorder_(recorder),
       send_(std::move(send)),
       game_(settingsOf(options)),
+      faults_(options.faults),
+      resend_(options.lockstep ? options.faults.resendSeconds() : 0),
       period_(1.0 / options.fps),
       completed_(static_cast<std::size_t>(options.displayDelay), emptyList()),
       packet_(emptyList()) {
@@ -76,8 +79,13 @@ HostExchange::HostExchange(const HostOptions& options, RecordingWriter* recorder
 }
 
 void HostExchange::receive(const Datagram& d, double now) {
+    clock_ = now;
     if (!isKeyDatagram(d.bytes, d.length)) {
         ++counters_.ignored;
+        return;
+    }
+    if (faults_.active() && faults_.loseKey(peerKnown_)) {
+        noteLoss(now);
         return;
     }
     ++counters_.keyDatagrams;
@@ -90,10 +98,12 @@ void HostExchange::receive(const Datagram& d, double now) {
     ping_ = d.bytes[PING_OFFSET];
     newestKeys_ = d.bytes[KEYS_OFFSET] & KEY_MASK;
     lastDatagram_ = now;
+    answered_ = false;
     if (!options_.lockstep) {
         return;
     }
     lastSent_ = now;
+    lossPending_ = false;
     if (game_.keysMatter()) {
         // One frame per key datagram, as fast as the peer answers.
         step(newestKeys_);
@@ -117,13 +127,24 @@ void HostExchange::receive(const Datagram& d, double now) {
 }
 
 bool HostExchange::tick(double now) {
-    if (now < nextFrameAt()) {
-        return false;
+    clock_ = now;
+    bool acted = false;
+    if (faults_.nextDue() <= now) {
+        faults_.release(
+            now, [this](const Outgoing& o) { deliver(o.packet, o.frame, o.address, o.port); });
+        acted = true;
+    }
+    if (now < (options_.lockstep ? repeatAt() : next_)) {
+        return acted;
     }
     if (options_.lockstep) {
         // A peer that waits for a frame without sending gets the newest one again; the
         // game stands still, so what the peer sees does not depend on when it asks.
+        if (resend_ > 0) {
+            faults_.countResend();
+        }
         lastSent_ = now;
+        lossPending_ = false;
         sendNewest();
         return true;
     }
@@ -138,12 +159,25 @@ bool HostExchange::tick(double now) {
 }
 
 double HostExchange::nextFrameAt() const {
-    if (!options_.lockstep) {
-        return next_;
+    return std::min(options_.lockstep ? repeatAt() : next_, faults_.nextDue());
+}
+
+double HostExchange::repeatAt() const {
+    if (!peerKnown_) {
+        return std::numeric_limits<double>::infinity();
+    }
+    // A lost datagram would leave both sides waiting. A loss that the link's faults made is
+    // known at once: the newest frame goes out again after the resend interval, while the
+    // peer is sure to be waiting. Any other (a network's own) shows only as a silence, and a
+    // silence is also a player that is slow or between its 50 ms waits outside play: a
+    // resend then waits at least as long as the entry's repeat, so that it never crosses an
+    // answer on its way and the games stay the same from run to run.
+    if (resend_ > 0) {
+        return lossPending_ ? lossAt_ + resend_ : lastSent_ + std::max(resend_, REPEAT_SECONDS);
     }
     // The letter entry is the one screen on which a player waits for a frame without
     // sending: it reads the screen again before each letter.
-    if (game_.phase != Phase::ENTRY || !peerKnown_) {
+    if (game_.phase != Phase::ENTRY) {
         return std::numeric_limits<double>::infinity();
     }
     return lastSent_ + REPEAT_SECONDS;
@@ -159,7 +193,10 @@ bool HostExchange::finished(double now) {
         lingering_ = true;
         lingerStart_ = now;
     }
-    return now - lastDatagram_ >= QUIET_PEER_SECONDS || now - lingerStart_ >= MAX_LINGER_SECONDS;
+    // Not while the peer's newest datagram has had no frame yet (the link lost it): the peer
+    // waits for the host, and would wait for ever once the host is gone.
+    return answered_ &&
+           (now - lastDatagram_ >= QUIET_PEER_SECONDS || now - lingerStart_ >= MAX_LINGER_SECONDS);
 }
 
 void HostExchange::buildList(FramePacket& packet) const {
@@ -191,6 +228,13 @@ void HostExchange::step(std::uint8_t keys, bool send) {
     packet_.frameNumber = static_cast<std::uint8_t>(hostFrame_ & BYTE_MASK);
     packet_.ping = ping_;
     ++hostFrame_;
+    // The stall begins once in each game, at its frame; the game goes on meanwhile.
+    const FaultOptions& f = options_.faults;
+    if (faults_.active() && f.stallSeconds > 0 && game_.recordOpen &&
+        game_.record.frames == f.stallFrame && stalledGame_ != game_.record.number) {
+        stalledGame_ = game_.record.number;
+        faults_.stall(clock_);
+    }
     if (send) {
         sendNewest();
     }
@@ -200,10 +244,31 @@ void HostExchange::sendNewest() {
     if (!peerKnown_) {
         return;
     }
-    send_(packet_, peerAddress_, peerPort_);
+    if (!faults_.active()) {
+        deliver(packet_, hostFrame_ - 1, peerAddress_, peerPort_);
+        return;
+    }
+    if (!faults_.send(packet_, hostFrame_ - 1, peerAddress_, peerPort_, clock_)) {
+        noteLoss(clock_);
+    }
+    faults_.release(clock_,
+                    [this](const Outgoing& o) { deliver(o.packet, o.frame, o.address, o.port); });
+}
+
+void HostExchange::noteLoss(double now) {
+    if (!lossPending_) {
+        lossPending_ = true;
+        lossAt_ = now;
+    }
+}
+
+void HostExchange::deliver(const FramePacket& packet, std::uint64_t frame, std::uint32_t address,
+                           std::uint16_t port) {
+    send_(packet, address, port);
     ++counters_.sent;
+    answered_ = true;
     if (recorder_ != nullptr) {
-        recorder_->write(Record::FRAME, hostFrame_ - 1, &packet_, sizeof packet_);
+        recorder_->write(Record::FRAME, frame, &packet, sizeof packet);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "hostgame.h"
 #include "hostlink.h"
 #include "hostoptions.h"
+#include "linkfaults.h"
 
 namespace host {
 
@@ -40,9 +41,11 @@ public:
     // datagram moves the game at once: one pass in play, OUTSIDE_PLAY_PASSES outside it,
     // answered by one frame datagram. In real time its keys hold until the next one.
     void receive(const Datagram& datagram, double now);
-    // Real time: steps one frame if one is due at `now`. Lockstep, during the initials
-    // entry: repeats the newest frame datagram to a peer that has waited REPEAT_SECONDS
-    // without sending, with the game standing still. False when nothing was due.
+    // Sends the frame datagrams the link's faults held back until `now`. Real time: steps one
+    // frame if one is due at `now`. Lockstep, during the initials entry: repeats the newest
+    // frame datagram to a peer that has waited REPEAT_SECONDS without sending, with the game
+    // standing still; with a resend interval, the same in any phase, and already that
+    // interval after the link's faults lost a datagram. False when nothing was due.
     bool tick(double now);
     // When tick() next has something to do; infinity while lockstep play waits for keys.
     double nextFrameAt() const;
@@ -55,6 +58,7 @@ public:
     const HostGame& game() const { return game_; }
     HostGame& game() { return game_; }
     const LinkCounters& counters() const { return counters_; }
+    const LinkFaults& faults() const { return faults_; }
     // The frame datagram of the newest step, whether or not it went to a peer.
     const FramePacket& lastFrame() const { return packet_; }
 
@@ -67,13 +71,26 @@ public:
 private:
     void step(std::uint8_t keys, bool send = true);
     void sendNewest();
+    void noteLoss(double now);
+    void deliver(const FramePacket& packet, std::uint64_t frame, std::uint32_t address,
+                 std::uint16_t port);
     void buildList(FramePacket& packet) const;
+    // When the newest frame goes out again in lockstep; infinity: not before a key datagram.
+    double repeatAt() const;
 
     const HostOptions& options_;
     RecordingWriter* recorder_;
     Send send_;
     HostGame game_;
     LinkCounters counters_;
+    LinkFaults faults_;
+    double resend_;  // lockstep: seconds from a loss of the faults to a resend; 0: no resend
+    // Lockstep: the link's faults lost the newest frame datagram or the key datagram that
+    // answered it, at lossAt_, so the peer waits for a frame that will not come.
+    bool lossPending_ = false;
+    double lossAt_ = 0;
+    double clock_ = 0;     // the driving clock's newest time
+    int stalledGame_ = 0;  // the game whose stall has begun
     double period_;
     double next_ = 0;
     bool peerKnown_ = false;
@@ -83,6 +100,7 @@ private:
     std::uint8_t newestKeys_ = 0;
     std::uint64_t hostFrame_ = 0;
     double lastDatagram_ = 0;
+    bool answered_ = true;  // a frame datagram has left since the newest key datagram
     double lastSent_ = 0;
     bool lingering_ = false;
     double lingerStart_ = 0;

@@ -56,7 +56,8 @@ std::string hostUsage() {
            "  --view PORT    serve a live view of the game to a browser on PORT\n"
            "  --view-address A  address of the view (default 127.0.0.1)\n"
            "  --quiet        no progress lines on standard error\n"
-           "  --help         this text\n";
+           "  --help         this text\n" +
+           faultUsage();
 }
 
 bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error) {
@@ -157,6 +158,10 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, s
                 return false;
             }
             options.fps = fps;
+        } else if (readFaultOption(reader, options.faults, error)) {
+            if (!error.empty()) {
+                return false;
+            }
         } else {
             error = "unknown option '" + name + "'";
             return false;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "linkfaults.h"
+
 namespace host {
 
 const double DEFAULT_FPS = 61.5;
@@ -27,6 +29,7 @@ struct HostOptions {
     std::string record;          // file for the recording of the link; empty: none
     std::uint16_t viewPort = 0;  // port of the browser view; 0: none
     std::string viewAddress = "127.0.0.1";
+    FaultOptions faults;  // faults of the link made on purpose; none by default
     bool help = false;
 };
 

@@ -122,11 +122,14 @@ int Server::run(volatile std::sig_atomic_t& stop) {
     progress(true);
 
     const std::vector<GameRecord>& history = exchange_.game().history;
-    std::fputs(summaryText(options_, history).c_str(), stdout);
+    const bool faulty =
+        options_.faults.any() || (options_.lockstep && options_.faults.resendSeconds() > 0);
+    const FaultCounters* link = faulty ? &exchange_.faults().counters() : nullptr;
+    std::fputs(summaryText(options_, history, link).c_str(), stdout);
     std::fflush(stdout);
     if (!options_.json.empty()) {
         std::ofstream file(options_.json);
-        file << summaryJson(options_, history);
+        file << summaryJson(options_, history, link);
         if (!file) {
             std::fprintf(stderr, "felshost: cannot write %s\n", options_.json.c_str());
             return 1;
@@ -152,6 +155,9 @@ int runHost(const HostOptions& options, volatile std::sig_atomic_t& stop, FrameW
                      options.address.c_str(), options.port,
                      options.lockstep ? "lockstep" : "real time", options.seed, options.revision,
                      options.displayDelay);
+        if (options.faults.any()) {
+            std::fprintf(stderr, "felshost: link faults: %s\n", faultText(options.faults).c_str());
+        }
     }
     RecordingWriter recorder;
     if (!options.record.empty() && !recorder.open(options.record, error)) {

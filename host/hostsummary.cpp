@@ -19,7 +19,8 @@ std::string summaryLine(std::uint64_t seed, const GameRecord& g) {
     return g.initials.empty() ? out : out + ", initials '" + g.initials + "'";
 }
 
-std::string summaryText(const HostOptions& options, const std::vector<GameRecord>& games) {
+std::string summaryText(const HostOptions& options, const std::vector<GameRecord>& games,
+                        const FaultCounters* link) {
     char line[512];
     std::snprintf(line, sizeof line,
                   "felshost summary: %zu game(s), seed %" PRIu64
@@ -27,6 +28,11 @@ std::string summaryText(const HostOptions& options, const std::vector<GameRecord
                   games.size(), options.seed, options.lockstep ? "lockstep" : "real time",
                   options.revision, options.displayDelay);
     std::string out = line;
+    if (link != nullptr) {
+        const std::string faults = faultText(options.faults);
+        out += "felshost link: " + (faults.empty() ? "no faults" : faults) + "; " +
+               countersText(*link) + "\n";
+    }
     for (const GameRecord& g : games) {
         out += summaryLine(options.seed, g) + "\n";
     }
@@ -50,17 +56,22 @@ nlohmann::ordered_json gameJson(std::uint64_t seed, const GameRecord& g) {
             {"initials", g.initials}};
 }
 
-std::string summaryJson(const HostOptions& options, const std::vector<GameRecord>& games) {
+std::string summaryJson(const HostOptions& options, const std::vector<GameRecord>& games,
+                        const FaultCounters* link) {
     using Json = nlohmann::ordered_json;
     Json list = Json::array();
     for (const GameRecord& g : games) {
         list.push_back(gameJson(options.seed, g));
     }
-    const Json summary = {{"seed", options.seed},
-                          {"lockstep", options.lockstep},
-                          {"revision", options.revision},
-                          {"displayDelay", options.displayDelay},
-                          {"games", list}};
+    Json summary = {{"seed", options.seed},
+                    {"lockstep", options.lockstep},
+                    {"revision", options.revision},
+                    {"displayDelay", options.displayDelay}};
+    if (link != nullptr) {
+        summary["faults"] = faultJson(options.faults);
+        summary["link"] = countersJson(*link);
+    }
+    summary["games"] = list;
     return summary.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

@@ -23,6 +23,7 @@ const double NO_FRAME_LIMIT_SECONDS = 24 * 3600;
 std::string playerError;
 // The turns of each game of the run (index 0: game 1), told apart by the host's newest record.
 std::vector<std::vector<double>> turnMicroseconds;
+std::vector<LockTurns> lockTurns;  // per game of the run, as the turn times
 const host::HostGame* runningGame = nullptr;
 
 TurnTimes turnTimesOf(std::vector<double> times) {
@@ -70,6 +71,16 @@ void noteTurnTime(double microseconds) {
     turnMicroseconds[static_cast<std::size_t>(number - 1)].push_back(microseconds);
 }
 
+void noteLock(bool locked) {
+    const int number = runningGame != nullptr ? std::max(1, runningGame->record.number) : 1;
+    if (static_cast<int>(lockTurns.size()) < number) {
+        lockTurns.resize(static_cast<std::size_t>(number));
+    }
+    LockTurns& t = lockTurns[static_cast<std::size_t>(number - 1)];
+    ++t.turns;
+    t.locked += locked ? 1 : 0;
+}
+
 double defaultTimeLimit(int frames, int games) {
     const int runs = std::max(1, games);
     return frames > 0 ? runs * (BASE_TIME_LIMIT + SECONDS_PER_FRAME * frames)
@@ -97,7 +108,8 @@ namespace {
 
 host::HostOptions hostOptionsOf(const GameSetup& setup, int games) {
     host::HostOptions options;
-    options.lockstep = true;
+    options.lockstep = !setup.realtime;
+    options.faults = setup.faults;
     options.seed = setup.seed;
     options.games = games;
     options.frames = setup.frames;
@@ -140,6 +152,14 @@ GameResult resultOf(const GameSetup& setup, const VirtualLink& link, int number,
     if (index < turnMicroseconds.size()) {
         result.turnTimes = turnTimesOf(turnMicroseconds[index]);
     }
+    result.faulty = setup.faults.any();
+    if (result.faulty) {
+        result.link = link.faultCountsOfGame(index, last);
+    }
+    result.hasLock = hasLock(setup.player);
+    if (result.hasLock && index < lockTurns.size()) {
+        result.lock = lockTurns[index];
+    }
     if (!result.record.finished) {
         // The game the run stopped in carries the reason; those after it did not start.
         const bool stoppedHere = index == firstUnfinished(game);
@@ -175,6 +195,7 @@ std::vector<GameResult> playGames(const GameSetup& setup, InterfacePlayer& playe
     char* argv[] = {program, address, &count[0], nullptr};
     playerError.clear();
     turnMicroseconds.clear();
+    lockTurns.clear();
     runningGame = &link.exchange().game();
     const int code = playOnCommandLine(player, 3, argv);
     link.uninstall();
@@ -214,6 +235,12 @@ std::string resultToJson(const GameResult& r) {
           {"worstUs", r.turnTimes.worst}}},
     };
     j.update(own);
+    if (r.faulty) {
+        j["link"] = host::countersJson(r.link);
+    }
+    if (r.hasLock) {
+        j["lock"] = {{"turns", r.lock.turns}, {"locked", r.lock.locked}};
+    }
     return j.dump();
 }
 
@@ -249,6 +276,27 @@ bool resultFromJson(const std::string& text, GameResult& r) {
         r.turnTimes.median = t.at("medianUs").get<double>();
         r.turnTimes.p99 = t.at("p99Us").get<double>();
         r.turnTimes.worst = t.at("worstUs").get<double>();
+        r.faulty = j.contains("link");
+        if (r.faulty) {
+            const nlohmann::json& l = j.at("link");
+            host::FaultCounters& c = r.link;
+            c.frames = l.at("frames").get<std::uint64_t>();
+            c.dropped = l.at("dropped").get<std::uint64_t>();
+            c.burstDropped = l.at("burstDropped").get<std::uint64_t>();
+            c.stallDropped = l.at("stallDropped").get<std::uint64_t>();
+            c.stalls = l.at("stalls").get<std::uint64_t>();
+            c.duplicated = l.at("duplicated").get<std::uint64_t>();
+            c.reordered = l.at("reordered").get<std::uint64_t>();
+            c.delayed = l.at("delayed").get<std::uint64_t>();
+            c.keys = l.at("keys").get<std::uint64_t>();
+            c.keysDropped = l.at("keysDropped").get<std::uint64_t>();
+            c.resent = l.at("resent").get<std::uint64_t>();
+        }
+        r.hasLock = j.contains("lock");
+        if (r.hasLock) {
+            r.lock.turns = j.at("lock").at("turns").get<int>();
+            r.lock.locked = j.at("lock").at("locked").get<int>();
+        }
     } catch (const nlohmann::json::exception&) {
         return false;
     }

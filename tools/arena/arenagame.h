@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hostgame.h"
+#include "linkfaults.h"
 #include "pilotplan.h"
 
 class InterfacePlayer;
@@ -26,7 +27,15 @@ struct GameSetup {
     double timeLimit = 0;                    // virtual seconds; 0: worked out from `frames`
     int traceFrames = DEFAULT_TRACE_FRAMES;  // the score is sampled every this many frames
     pilot::PlanWeights pilotWeights;         // the pilot's settings; the others have none
-    std::string recordDir;  // a recording of each game there (recordingPath); empty: none
+    std::string recordDir;      // a recording of each game there (recordingPath); empty: none
+    bool realtime = false;      // the host's real-time clock on the virtual one
+    host::FaultOptions faults;  // faults of the virtual link; none by default
+};
+
+// The pilot's turns of play and those after which it held its lock on the game's generator.
+struct LockTurns {
+    int turns = 0;
+    int locked = 0;
 };
 
 // How long the player's turns took, in microseconds of the real clock.
@@ -46,6 +55,10 @@ struct GameResult {
     std::vector<std::uint64_t> scoreTrace;
     double virtualSeconds = 0;  // on the run's virtual clock when this game's part of it ended
     TurnTimes turnTimes;        // the turns from this game's start key to the next one's
+    bool faulty = false;        // the link had faults; `link` counts what they did
+    host::FaultCounters link;   // over this game's part of the run
+    bool hasLock = false;       // the player has a lock (the pilot); `lock` counts it
+    LockTurns lock;
 };
 
 // The default bound of virtual time for a run of `games` games of that many frames each.
@@ -63,6 +76,8 @@ GameResult playGame(const GameSetup& setup, InterfacePlayer& player);
 // Called by the arena's player guard when a player's call throws, and after each turn.
 void notePlayerError(const std::string& message);
 void noteTurnTime(double microseconds);
+// After a turn of play of a player with a lock: whether it held the lock.
+void noteLock(bool locked);
 
 // A result as one line of JSON, and back; false when the text is no result.
 std::string resultToJson(const GameResult& result);

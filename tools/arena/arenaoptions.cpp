@@ -97,6 +97,9 @@ std::string arenaUsage() {
            "  --ships N             ships at the start of a game, 3 or 4 (default 3)\n"
            "  --revision R          the game program's revision, 4 or 2 (default 4)\n"
            "  --display-delay D     the host's display delay, 0 to 4 (default 1)\n"
+           "  --realtime            the host's real-time clock (61.5 frames/s of virtual\n"
+           "                        time, frames sent whether the player answers or not)\n"
+           "                        instead of lockstep, where the game waits for its keys\n"
            "  --jobs N              games (or runs of --games) at a time, each in a process\n"
            "                        of its own (default: the number of cores)\n"
            "  --timeout S           virtual seconds before a seed's games count as stuck\n"
@@ -114,7 +117,8 @@ std::string arenaUsage() {
            "  --settings FILE       read pilot settings from FILE (NAME = VALUE lines, #\n"
            "                        comments); --settings and --set apply in the order given\n"
            "  --quiet               no progress lines on standard error\n"
-           "  --help                this text\n"
+           "  --help                this text\n" +
+           host::faultUsage() +
            "Exit code: 0 when every game finished, 1 when one failed or the run was\n"
            "interrupted, 2 for a bad command line.\n";
 }
@@ -143,6 +147,8 @@ bool parseArenaOptions(int argc, const char* const* argv, ArenaOptions& options,
             options.help = true;
         } else if (name == "--quiet") {
             options.quiet = true;
+        } else if (name == "--realtime") {
+            options.realtime = true;
         } else if (name == "--player") {
             if (!takeValue()) {
                 return false;
@@ -230,6 +236,10 @@ bool parseArenaOptions(int argc, const char* const* argv, ArenaOptions& options,
                 return false;
             }
             options.record = value;
+        } else if (host::readFaultOption(reader, options.faults, error)) {
+            if (!error.empty()) {
+                return false;
+            }
         } else {
             error = "unknown option '" + name + "'";
             return false;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "linkfaults.h"
 #include "pilotplan.h"
 
 namespace arena {
@@ -30,6 +31,8 @@ struct ArenaOptions {
     // --set and --settings in the order given: the text, and whether it names a file.
     std::vector<std::pair<std::string, bool>> settingSources;
     pilot::PlanWeights pilotWeights;  // the defaults changed by the sources above
+    bool realtime = false;            // the host's real-time clock instead of lockstep
+    host::FaultOptions faults;        // faults of the virtual link; none by default
 };
 
 // "1-100,200": ascending ranges and single seeds, in the order given; false on a malformed

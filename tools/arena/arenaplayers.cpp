@@ -25,7 +25,8 @@ using Clock = std::chrono::steady_clock;
 // the run loop decides what a throwing player costs, the arena marks the game failed.
 class GuardedPlayer : public InterfacePlayer {
 public:
-    explicit GuardedPlayer(InterfacePlayer& inner) : inner_(inner) {}
+    explicit GuardedPlayer(InterfacePlayer& inner)
+        : inner_(inner), pilot_(dynamic_cast<const PilotPlayer*>(&inner)) {}
 
     void Prepare(GameStatus const& status) override {
         guard([&] { inner_.Prepare(status); });
@@ -35,6 +36,9 @@ public:
         const Clock::time_point start = Clock::now();
         guard([&] { inner_.MakeTurn(status, keys); });
         noteTurnTime(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        if (pilot_ != nullptr && status.state == GameStatus::STATE_PLAYING) {
+            noteLock(pilot_->model().lock.locked());
+        }
     }
     void Abort(GameStatus const& status) override {
         guard([&] { inner_.Abort(status); });
@@ -61,6 +65,7 @@ private:
     }
 
     InterfacePlayer& inner_;
+    const PilotPlayer* pilot_;  // null: a player without a lock
 };
 
 }  // namespace
@@ -75,6 +80,10 @@ bool knownPlayer(const std::string& name) {
 }
 
 bool hasSettings(const std::string& name) {
+    return name == "pilot";
+}
+
+bool hasLock(const std::string& name) {
     return name == "pilot";
 }
 

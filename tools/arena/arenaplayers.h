@@ -16,6 +16,9 @@ std::vector<std::string> playerNames();
 bool knownPlayer(const std::string& name);
 // The players that take settings (the pilot's plan weights).
 bool hasSettings(const std::string& name);
+// The players with a lock on the game's random generator (the pilot), whose turns the arena
+// counts as locked or not.
+bool hasLock(const std::string& name);
 // Makes a new player of that name (it must be known), with the pilot's settings where it is
 // the pilot, and hands it to `play`.
 int withPlayer(const std::string& name, const pilot::PlanWeights& pilotWeights,

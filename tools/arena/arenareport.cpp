@@ -10,6 +10,7 @@
 #include "arenaplayers.h"
 #include "arenastats.h"
 #include "hostsummary.h"
+#include "linkfaults.h"
 #include "pilotsettings.h"
 
 namespace arena {
@@ -105,6 +106,34 @@ TurnTimes overallTurnTimes(const std::vector<const GameResult*>& games) {
     return t;
 }
 
+host::FaultCounters linkTotal(const std::vector<const GameResult*>& games) {
+    host::FaultCounters total;
+    for (const GameResult* r : games) {
+        const host::FaultCounters& c = r->link;
+        total.frames += c.frames;
+        total.dropped += c.dropped;
+        total.burstDropped += c.burstDropped;
+        total.stallDropped += c.stallDropped;
+        total.stalls += c.stalls;
+        total.duplicated += c.duplicated;
+        total.reordered += c.reordered;
+        total.delayed += c.delayed;
+        total.keys += c.keys;
+        total.keysDropped += c.keysDropped;
+        total.resent += c.resent;
+    }
+    return total;
+}
+
+LockTurns lockTotal(const std::vector<const GameResult*>& games) {
+    LockTurns total;
+    for (const GameResult* r : games) {
+        total.turns += r->lock.turns;
+        total.locked += r->lock.locked;
+    }
+    return total;
+}
+
 nlohmann::json summaryJson(const Summary& s) {
     return {{"count", s.count}, {"mean", s.mean}, {"median", s.median},         {"sd", s.sd},
             {"min", s.min},     {"max", s.max},   {"ci95", {s.ciLow, s.ciHigh}}};
@@ -179,14 +208,17 @@ std::string reportText(const ArenaOptions& options, std::vector<GameResult> resu
     char line[512];
     for (const std::string& player : options.players) {
         const std::vector<const GameResult*> games = gamesOf(results, player, false);
+        const std::string faults = host::faultText(options.faults);
         std::snprintf(line, sizeof line,
-                      "felsarena summary: %s, %zu game(s)%s, lockstep, revision %d, display "
-                      "delay %d, %d frames\n",
+                      "felsarena summary: %s, %zu game(s)%s, %s, revision %d, display "
+                      "delay %d, %d frames%s\n",
                       player.c_str(), games.size(),
                       options.games > 1
                           ? (", " + std::to_string(options.games) + " in a row per seed").c_str()
                           : "",
-                      options.revision, options.displayDelay, options.frames);
+                      options.realtime ? "real time" : "lockstep", options.revision,
+                      options.displayDelay, options.frames,
+                      faults.empty() ? "" : (", faults: " + faults).c_str());
         out += line;
         for (const GameResult* r : games) {
             out += host::summaryLine(r->seed, r->record);
@@ -221,6 +253,21 @@ std::string reportText(const ArenaOptions& options, std::vector<GameResult> resu
         }
         if (options.games > 1) {
             out += byGameText(games, options.games);
+        }
+    }
+    for (const std::string& player : options.players) {
+        const std::vector<const GameResult*> games = gamesOf(results, player, true);
+        if (options.faults.any()) {
+            out += "\n" + player + "'s link: " + host::countersText(linkTotal(games)) + "\n";
+        }
+        if (hasLock(player)) {
+            const LockTurns lock = lockTotal(games);
+            std::snprintf(line, sizeof line,
+                          "%s%s's lock on the game's generator: held after %.1f %% of its %d "
+                          "turns of play\n",
+                          options.faults.any() ? "" : "\n", player.c_str(),
+                          lock.turns > 0 ? 100.0 * lock.locked / lock.turns : 0.0, lock.turns);
+            out += line;
         }
     }
     for (const std::string& player : options.players) {
@@ -274,6 +321,16 @@ std::string reportJson(const ArenaOptions& options, std::vector<GameResult> resu
         const TurnTimes t = overallTurnTimes(finished);
         players[player]["turnTimes"] = {
             {"count", t.count}, {"medianUs", t.median}, {"p99Us", t.p99}, {"worstUs", t.worst}};
+        if (options.faults.any()) {
+            players[player]["link"] = host::countersJson(linkTotal(finished));
+        }
+        if (hasLock(player)) {
+            const LockTurns lock = lockTotal(finished);
+            players[player]["lock"] = {
+                {"turns", lock.turns},
+                {"locked", lock.locked},
+                {"share", lock.turns > 0 ? static_cast<double>(lock.locked) / lock.turns : 0.0}};
+        }
     }
     nlohmann::json j = {
         {"players", options.players},
@@ -283,12 +340,15 @@ std::string reportJson(const ArenaOptions& options, std::vector<GameResult> resu
         {"ships", options.ships},
         {"revision", options.revision},
         {"displayDelay", options.displayDelay},
-        {"lockstep", true},
+        {"lockstep", !options.realtime},
         {"traceFrames", DEFAULT_TRACE_FRAMES},
         {"interrupted", interrupted},
         {"games", games},
         {"statistics", players},
     };
+    if (options.faults.any()) {
+        j["faults"] = host::faultJson(options.faults);
+    }
     for (const std::string& player : options.players) {
         if (hasSettings(player)) {
             // Every setting the games were played with, changed or not.

@@ -141,6 +141,8 @@ std::vector<GameResult> runGames(const ArenaOptions& options, volatile std::sig_
             s.timeLimit = options.timeLimit;
             s.pilotWeights = options.pilotWeights;
             s.recordDir = options.record;
+            s.realtime = options.realtime;
+            s.faults = options.faults;
             tasks.push_back(s);
         }
     }

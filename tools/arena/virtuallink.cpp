@@ -139,6 +139,7 @@ void VirtualLink::sample() {
     const host::HostGame& game = exchange_.game();
     if (game.history.size() > gameEnds_.size()) {
         gameEnds_.resize(game.history.size(), now_);
+        faultsAtEnds_.resize(game.history.size(), exchange_.faults().counters());
     }
     if (traceEvery_ <= 0 || !game.recordOpen || game.record.number < 1) {
         return;
@@ -151,6 +152,17 @@ void VirtualLink::sample() {
     if (game.record.frames >= static_cast<int>(trace.size()) * traceEvery_) {
         trace.push_back(game.record.score);
     }
+}
+
+host::FaultCounters VirtualLink::faultCountsOfGame(std::size_t index, bool last) const {
+    const host::FaultCounters end = !last && index < faultsAtEnds_.size()
+                                        ? faultsAtEnds_[index]
+                                        : exchange_.faults().counters();
+    if (index == 0 || faultsAtEnds_.empty()) {
+        return end;
+    }
+    const std::size_t before = std::min(index, faultsAtEnds_.size()) - 1;
+    return end - faultsAtEnds_[before];
 }
 
 void VirtualLink::advanceTo(double t) {

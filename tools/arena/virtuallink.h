@@ -45,6 +45,9 @@ public:
     const std::vector<std::vector<std::uint64_t>>& scoreTraces() const { return traces_; }
     // The virtual time at which each finished game's record closed, in order.
     const std::vector<double>& gameEnds() const { return gameEnds_; }
+    // What the link's faults did in the index-th game's part of the run: up to the end of
+    // its record, the last game up to now.
+    host::FaultCounters faultCountsOfGame(std::size_t index, bool last) const;
     // Why the game was stopped; empty while it runs.
     const std::string& stopReason() const { return stopReason_; }
 
@@ -79,6 +82,7 @@ private:
     int traceEvery_ = 0;
     std::vector<std::vector<std::uint64_t>> traces_;
     std::vector<double> gameEnds_;
+    std::vector<host::FaultCounters> faultsAtEnds_;  // the faults' counts as each game ended
 };
 
 }  // namespace arena

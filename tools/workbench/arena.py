@@ -24,8 +24,9 @@ class GameSpec:
         self.settings = settings or {}  # name: value, for the players that take settings
 
 
-def arena_args(arena_path, players, seeds, spec, jobs=None, quiet=False):
-    """felsarena's command line for the players on the seeds (without --json)."""
+def arena_args(arena_path, players, seeds, spec, jobs=None, quiet=False, extra=()):
+    """felsarena's command line for the players on the seeds (without --json); `extra` are
+    more of the arena's options (its clock, the link's faults)."""
     args = [arena_path, "--player", ",".join(players), "--seeds", cli.seeds_text(seeds),
             "--frames", str(spec.frames), "--ships", str(spec.ships), "--revision",
             str(spec.revision), "--display-delay", str(spec.display_delay)]
@@ -37,7 +38,7 @@ def arena_args(arena_path, players, seeds, spec, jobs=None, quiet=False):
         args += ["--timeout", str(max(1, math.ceil(spec.timeout)))]
     if quiet:
         args.append("--quiet")
-    return args
+    return args + list(extra)
 
 
 class ArenaRun:
@@ -69,11 +70,11 @@ class ArenaRun:
 
 
 def play(arena_path, players, seeds, spec, workdir, jobs=None, quiet=False, detached=False,
-         tag="arena"):
+         tag="arena", extra=()):
     """Plays the games in felsarena; its JSON report and whether the run was interrupted.
     A command line the arena refuses ends the tool with its usage."""
     summary = os.path.join(workdir, tag + ".json")
-    args = arena_args(arena_path, players, seeds, spec, jobs, quiet) + ["--json", summary]
+    args = arena_args(arena_path, players, seeds, spec, jobs, quiet, extra) + ["--json", summary]
     with open(os.path.join(workdir, tag + ".out"), "w") as out:
         run = ArenaRun(args, out, detached)
         previous = {}
