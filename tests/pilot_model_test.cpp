@@ -272,6 +272,52 @@ TEST(PilotModel, FollowsTheKeysTheGameTookWhenAnswersAreLost) {
     EXPECT_EQ(shotsExact, shotsSeen);
 }
 
+// A host in lockstep whose key datagram was lost sends its frame again, and the run loop
+// counts 255 frames lost: the pilot answers it with the same keys, and its model, its
+// frame count and its lock go on as if nothing had happened.
+TEST(PilotModel, AFrameSentAgainIsAnsweredAgainAndNotCounted) {
+    const int SENT_AGAIN_EVERY = 97;
+    PilotTestGame game(ADDRESS, 5, 2, 3000);
+    PilotPlayer player;
+    player.Prepare(game.status());
+    KeysPacket keys;
+    std::uint8_t tag = 0;
+    int offset = 0, again = 0, compared = 0, directionExact = 0;
+    while (game.playing() && game.frame() < 3000) {
+        GameStatus& status = game.step();
+        status.frameno += offset;
+        keys.clear();
+        keys.ping = tag;
+        player.MakeTurn(status, keys);
+        tag = static_cast<std::uint8_t>(tag + 1);
+        if (game.frame() > 300 && game.frame() % SENT_AGAIN_EVERY == 0 &&
+            status.state == GameStatus::STATE_PLAYING) {
+            // The answer is lost; the same frame comes again, 256 numbers on.
+            const std::uint8_t lost = keys.keys;
+            const int modelFrame = player.model().frame;
+            offset += 256;
+            status.frameno += 256;
+            keys.clear();
+            keys.ping = tag;
+            player.MakeTurn(status, keys);
+            tag = static_cast<std::uint8_t>(tag + 1);
+            EXPECT_EQ(keys.keys, lost) << game.frame();
+            EXPECT_EQ(player.model().frame, modelFrame) << game.frame();
+            ++again;
+        }
+        game.answer(keys.keys, tag);
+        const pilot::PilotModel& model = player.model();
+        if (game.frame() >= 400 && model.shipPresent) {
+            ++compared;
+            directionExact += game.host().state.objects.ship.direction == model.ship.direction;
+        }
+    }
+    EXPECT_GT(again, 20);
+    EXPECT_EQ(directionExact, compared);
+    EXPECT_TRUE(player.model().lock.locked());
+    EXPECT_EQ(player.model().lock.drops(), 0);
+}
+
 // Turns, thrusts and coasts for 700 frames of a new game (model.reset() first); the frames
 // after the first thrust in which the model had the ship to the internal unit, of `compared`.
 int FollowShip(pilot::PilotModel& model, PilotTestGame& game, int& compared) {

@@ -417,8 +417,12 @@ std::uint8_t PilotModel::keysInEffect(int f) const {
 }
 
 void PilotModel::update(const GameStatus& status) {
+    update(status, status.frameno);
+}
+
+void PilotModel::update(const GameStatus& status, int frameNumber) {
     previousFrame_ = frame;
-    frame = status.frameno;
+    frame = frameNumber;
     if (previousFrame_ == 0 || frame <= previousFrame_) {
         previousFrame_ = frame - 1;
     }

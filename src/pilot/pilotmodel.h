@@ -129,8 +129,10 @@ public:
 
     // Starts a game: nothing known but the rules.
     void reset();
-    // Takes in the newest decoded frame; `status.frameno` is its frame number.
+    // Takes in the newest decoded frame; `status.frameno` is its frame number, unless
+    // `frameNumber` gives it.
     void update(const GameStatus& status);
+    void update(const GameStatus& status, int frameNumber);
     // The keys sent in answer to the frame last taken in, and their datagram's tag (-1 not
     // known).
     void answered(std::uint8_t keys, int tag = -1);

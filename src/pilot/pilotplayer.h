@@ -25,7 +25,20 @@ public:
     void keysTaken(std::uint8_t keys) { model_.answered(keys); }
 
 private:
+    // What tells a frame sent again from the next one: its number, its echo and its screen.
+    struct Seen {
+        int frameno = 0;
+        int echo = -1;
+        unsigned asteroids = 0;
+        long where = 0;  // the asteroids' and the ship's places added up
+    };
+    static Seen SeenOf(const GameStatus& status);
+    bool sentAgain(const GameStatus& status) const;
+
     pilot::PilotModel model_;
+    Seen seen_;
+    int repeatedFrames_ = 0;  // the run loop's count of frames lost to frames sent again
+    std::uint8_t lastKeys_ = 0;
     pilot::Planner planner_;
     pilot::PlanChoice choice_;
 };
