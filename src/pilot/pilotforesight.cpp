@@ -37,11 +37,11 @@ void StepGameAhead(const PilotModel& model, const World& committed, int first, i
     if (!model.saucerClock.known()) {
         s.saucerSteps = NO_SAUCER_STEPS;
     }
-    // What each slot holds, in the world's terms: an asteroid's index (>= 0), a fragment
-    // made ahead (-2 - 2 * split - fragment), or nothing known (-1).
+    // What each slot holds, in the world's terms: an asteroid's id (> 0), a fragment made
+    // ahead (-2 - 2 * split - fragment), or nothing known (0).
     int holds[rules::ASTEROID_SLOTS];
     for (int slot = 0; slot < rules::ASTEROID_SLOTS; ++slot) {
-        holds[slot] = belief.trackId[slot] > 0 ? WorldIndexOf(committed, belief.trackId[slot]) : -1;
+        holds[slot] = belief.trackId[slot];
     }
     // Nothing splits an asteroid after the last shot in flight is gone but the ship or the
     // saucer ramming it, which the plan does not foresee.
@@ -74,12 +74,13 @@ void StepGameAhead(const PilotModel& model, const World& committed, int first, i
             int next = 0;
             for (int slot = rules::ASTEROID_SLOTS - 1; slot >= 0; --slot) {
                 if (s.objects.asteroids[slot].used && s.objects.asteroids[slot].explosion == 0 &&
-                    holds[slot] == -1) {
+                    holds[slot] == 0) {
                     while (next < committed.asteroidCount &&
                            committed.asteroids[next].bornFrame <= f) {
                         ++next;
                     }
-                    holds[slot] = next < committed.asteroidCount ? next++ : -1;
+                    holds[slot] =
+                        next < committed.asteroidCount ? committed.asteroids[next++].id : 0;
                 }
             }
         }
@@ -93,13 +94,13 @@ void StepGameAhead(const PilotModel& model, const World& committed, int first, i
             split = SplitAhead();
             split.frame = f;
             const int held = holds[e.slot];
-            if (held >= 0) {
-                split.parent = held;
+            if (held > 0) {
+                split.parentId = held;
             } else if (held <= -2) {
                 split.fromSplit = (-2 - held) / 2;
                 split.fromFragment = (-2 - held) % 2;
             }
-            holds[e.slot] = -1;
+            holds[e.slot] = 0;
             for (int n = 0; n < 2; ++n) {
                 const int slot = e.fragments[n];
                 if (slot < 0) {
@@ -140,7 +141,8 @@ void ForeseeFragments(GameAhead& ahead, World& committed, int first, const Split
         SplitAhead& split = ahead.splits[k];
         const int parent = split.fromSplit >= 0
                                ? ahead.splits[split.fromSplit].joined[split.fromFragment]
-                               : split.parent;
+                           : split.parentId != 0 ? WorldIndexOf(committed, split.parentId)
+                                                 : -1;
         const int t = split.frame - (first - 1);
         if (parent < 0 || t < 1 || t > PROJECTION || split.fragmentCount == 0 ||
             ((foreseenFrom >> parent) & 1) != 0 ||

@@ -27,13 +27,13 @@ struct Splits {
 // One asteroid destroyed in the game stepped ahead, and the fragments it left.
 struct SplitAhead {
     int frame = 0;  // the frame of its pass
-    // The world's asteroid it is: its index, or the fragment of an earlier split it is
-    // (`fromSplit`, `fromFragment`); -1 for neither.
-    int parent = -1;
+    // The world's asteroid it is: its id (0 for none), or the fragment of an earlier split
+    // it is (`fromSplit`, `fromFragment`).
+    int parentId = 0;
     int fromSplit = -1, fromFragment = -1;
     int fragmentCount = 0;
     Body fragment[2];  // where each is made, before its first move, and its velocity
-    // The world's index of each fragment, once it has joined the world; -1 till then.
+    // The world's index of each fragment, once it has joined this turn's world; -1 till then.
     int joined[2] = {-1, -1};
 };
 

@@ -36,10 +36,11 @@ const int FORESIGHT_TRUST = 120;
 
 // What the phases of one turn hand on to each other.
 struct Turn {
-    Turn(const PilotModel& m, const PlanWeights& w, Layout& l, PlanChoice& c)
+    Turn(const PilotModel& m, const PlanWeights& w, Layout& l, GameAhead& a, PlanChoice& c)
         : model(m),
           weights(w),
           layout(l),
+          ahead(a),
           choice(c),
           now(m.frame),
           first(m.frame + m.delay()),
@@ -48,6 +49,8 @@ struct Turn {
     const PilotModel& model;
     const PlanWeights& weights;
     Layout& layout;
+    // The game stepped ahead: the splits it makes, the next saucer and its next shot.
+    GameAhead& ahead;
     PlanChoice& choice;
     const int now;
     const int first;  // the first frame these keys act in
@@ -66,8 +69,6 @@ struct Turn {
     bool foresight = false;
     // A shot must not split an asteroid in this frame or before: see Costs::upsets.
     int protectedFrame = -1;
-    // The game stepped ahead: the splits it makes, the next saucer and its next shot.
-    GameAhead ahead;
     // With the lock and the saucer's clock, the next saucer's entry, a target from then on:
     // the frame it enters, its side, its height and its size.
     int entryFrame = -1;
@@ -194,7 +195,11 @@ void Foresee(Turn& turn) {
     if (!turn.foresight) {
         return;
     }
-    StepGameAhead(model, turn.committed, turn.first, HORIZON - (turn.first - turn.now), turn.ahead);
+    GameAhead& ahead = turn.ahead;
+    StepGameAhead(model, turn.committed, turn.first, HORIZON - (turn.first - turn.now), ahead);
+    for (int k = 0; k < ahead.splitCount; ++k) {
+        ahead.splits[k].joined[0] = ahead.splits[k].joined[1] = -1;
+    }
     ForeseeSplitsToCome(turn);
     if (!turn.committed.saucer.present && turn.ahead.entryFrame >= turn.first) {
         turn.entryFrame = turn.ahead.entryFrame;
@@ -817,28 +822,34 @@ void JumpAsLastResort(Turn& turn, const Escape& escape, Keys& keysOut) {
 }  // namespace
 }  // namespace plan
 
-Planner::Planner() : layout_(new plan::Layout()) {}
+Planner::Planner() : layout_(new plan::Layout()), ahead_(new plan::GameAhead()) {}
 
 Planner::Planner(const Planner& other)
     : weights(other.weights),
       lastSign_(other.lastSign_),
-      layout_(new plan::Layout(*other.layout_)) {}
+      layout_(new plan::Layout(*other.layout_)),
+      ahead_(new plan::GameAhead(*other.ahead_)) {}
 
 Planner& Planner::operator=(const Planner& other) {
     weights = other.weights;
     lastSign_ = other.lastSign_;
     *layout_ = *other.layout_;
+    *ahead_ = *other.ahead_;
     return *this;
 }
 
 Planner::~Planner() = default;
+
+void Planner::reset() {
+    lastSign_ = 0;
+}
 
 PlanChoice Planner::decide(const PilotModel& model) {
     PlanChoice choice;
     if (!model.shipPresent) {
         return choice;
     }
-    plan::Turn turn(model, weights, *layout_, choice);
+    plan::Turn turn(model, weights, *layout_, *ahead_, choice);
     choice.baseFrame = turn.first - 1;
     if (!plan::PlayKeysSent(turn)) {
         return choice;

@@ -16,6 +16,7 @@ namespace pilot {
 
 namespace plan {
 struct Layout;
+struct GameAhead;
 }  // namespace plan
 
 const int TARGET_NONE = 0;
@@ -114,7 +115,7 @@ public:
     Planner& operator=(const Planner& other);
     ~Planner();
 
-    void reset() { lastSign_ = 0; }
+    void reset();
     PlanChoice decide(const PilotModel& model);
 
     PlanWeights weights;
@@ -125,6 +126,8 @@ private:
     // (about 150 kB): kept off the stack, where its place among the turn's own data would
     // sway the time a turn takes.
     std::unique_ptr<plan::Layout> layout_;
+    // The game stepped ahead, laid out anew every turn into the same place, as the layout.
+    std::unique_ptr<plan::GameAhead> ahead_;
 };
 
 }  // namespace pilot
