@@ -13,20 +13,6 @@ namespace {
 
 const double MAX_FPS = 1000;
 
-bool parseInt(const std::string& text, long long low, long long high, long long& value) {
-    if (text.empty()) {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < low || v > high) {
-        return false;
-    }
-    value = v;
-    return true;
-}
-
 }  // namespace
 
 std::string hostUsage() {
@@ -70,7 +56,7 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, s
             if (!takeValue()) {
                 return false;
             }
-            if (!parseInt(value, low, high, out)) {
+            if (!ParseWhole(value, low, high, out)) {
                 error = "bad value for " + name + ": '" + value + "'";
                 return false;
             }

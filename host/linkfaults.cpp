@@ -55,20 +55,6 @@ bool parseDouble(const std::string& text, double low, double high, double& value
     return true;
 }
 
-bool parseWhole(const std::string& text, long long low, long long high, long long& value) {
-    if (text.empty() || text[0] < '0' || text[0] > '9') {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < low || v > high) {
-        return false;
-    }
-    value = v;
-    return true;
-}
-
 // "A<sep>B" split at the first separator; false when there is none.
 bool splitAt(const std::string& text, char separator, std::string& a, std::string& b) {
     const std::size_t at = text.find(separator);
@@ -147,7 +133,7 @@ bool readFaultOption(OptionReader& reader, FaultOptions& o, std::string& error) 
         }
     } else if (name == "--fault-seed") {
         long long seed = 0;
-        if (!parseWhole(value, 0, INT64_MAX, seed)) {
+        if (!ParseWhole(value, 0, INT64_MAX, seed)) {
             error = bad;
         }
         o.seed = static_cast<std::uint64_t>(seed);
@@ -156,8 +142,8 @@ bool readFaultOption(OptionReader& reader, FaultOptions& o, std::string& error) 
         std::string b;
         long long length = 0;
         long long period = 0;
-        if (!splitAt(value, '/', a, b) || !parseWhole(a, 0, MAX_BURST_PERIOD, length) ||
-            !parseWhole(b, 1, MAX_BURST_PERIOD, period) || length > period) {
+        if (!splitAt(value, '/', a, b) || !ParseWhole(a, 0, MAX_BURST_PERIOD, length) ||
+            !ParseWhole(b, 1, MAX_BURST_PERIOD, period) || length > period) {
             error = bad + " (N/M: N frames lost of every M, N at most M)";
             return true;
         }
@@ -169,7 +155,7 @@ bool readFaultOption(OptionReader& reader, FaultOptions& o, std::string& error) 
         double seconds = 0;
         long long frame = 0;
         if (!splitAt(value, '@', a, b) || !parseDouble(a, 0, MAX_STALL_SECONDS, seconds) ||
-            !parseWhole(b, 0, INT32_MAX, frame)) {
+            !ParseWhole(b, 0, INT32_MAX, frame)) {
             error = bad + " (S@F: S seconds from frame F of each game)";
             return true;
         }

@@ -1,6 +1,9 @@
 // The option walker shared by the command lines of the host and the arena.
 #include "optionreader.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 namespace host {
 
 bool OptionReader::next() {
@@ -28,6 +31,20 @@ bool OptionReader::takeValue(std::string& error) {
         return false;
     }
     value_ = argv_[++index_];
+    return true;
+}
+
+bool ParseWhole(const std::string& text, long long low, long long high, long long& value) {
+    if (text.empty() || text[0] == '+' || text[0] == ' ' || text[0] == '\t') {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < low || v > high) {
+        return false;
+    }
+    value = v;
     return true;
 }
 

@@ -29,4 +29,7 @@ private:
     bool hasValue_ = false;
 };
 
+// A whole number written plainly (no sign but a minus, no space) within [low, high].
+bool ParseWhole(const std::string& text, long long low, long long high, long long& value);
+
 }  // namespace host

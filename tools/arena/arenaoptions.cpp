@@ -12,25 +12,12 @@
 namespace arena {
 
 using host::OptionReader;
+using host::ParseWhole;
 
 namespace {
 
 const std::uint64_t MAX_SEEDS = 1000000;
 const long long MAX_GAMES = 10000;
-
-bool parseNumber(const std::string& text, long long low, long long high, long long& value) {
-    if (text.empty() || text[0] == '+' || text[0] == ' ') {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < low || v > high) {
-        return false;
-    }
-    value = v;
-    return true;
-}
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -54,12 +41,12 @@ bool parseSeedList(const std::string& text, std::vector<std::uint64_t>& seeds) {
         long long first = 0;
         long long last = 0;
         if (dash == std::string::npos) {
-            if (!parseNumber(part, 0, INT64_MAX, first)) {
+            if (!ParseWhole(part, 0, INT64_MAX, first)) {
                 return false;
             }
             last = first;
-        } else if (!parseNumber(part.substr(0, dash), 0, INT64_MAX, first) ||
-                   !parseNumber(part.substr(dash + 1), 0, INT64_MAX, last) || last < first) {
+        } else if (!ParseWhole(part.substr(0, dash), 0, INT64_MAX, first) ||
+                   !ParseWhole(part.substr(dash + 1), 0, INT64_MAX, last) || last < first) {
             return false;
         }
         if (static_cast<std::uint64_t>(last - first) + out.size() >= MAX_SEEDS) {
@@ -136,7 +123,7 @@ bool parseArenaOptions(int argc, const char* const* argv, ArenaOptions& options,
             if (!takeValue()) {
                 return false;
             }
-            if (!parseNumber(value, low, high, n)) {
+            if (!ParseWhole(value, low, high, n)) {
                 error = "bad value for " + name + ": '" + value + "'";
                 return false;
             }
