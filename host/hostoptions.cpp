@@ -1,7 +1,6 @@
 // The simulated host's command-line options and their parser.
 #include "hostoptions.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 

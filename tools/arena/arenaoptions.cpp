@@ -1,7 +1,6 @@
 // Parses felsarena's options and seed lists.
 #include "arenaoptions.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "arenaplayers.h"
