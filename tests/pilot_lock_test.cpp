@@ -59,8 +59,9 @@ const int SHOT_LOOKAHEAD = 60;
 // The pilot plays a game; `change(game, lock)` runs after each host step, before the frame is
 // read, with the lock as the pilot's last turn left it.
 using Change = std::function<void(PilotTestGame&, const pilot::GeneratorLock&)>;
+// `lostEvery` > 0: the first `lostLength` frames of every `lostEvery` never reach the pilot.
 LockRun Play(std::uint64_t seed, int frames, int knowRandom, const Change& change,
-             int lostEvery = 0) {
+             int lostEvery = 0, int lostLength = 1) {
     LockRun run;
     PilotTestGame game(ADDRESS, seed, 2, frames);
     PilotPlayer player;
@@ -84,7 +85,7 @@ LockRun Play(std::uint64_t seed, int frames, int knowRandom, const Change& chang
             run.onTrack += CallsBetween(before, game.host().state.generator.state) >= 0 ? 1 : 0;
         }
         keys.clear();
-        if (lostEvery > 0 && game.frame() % lostEvery == 0) {
+        if (lostEvery > 0 && game.frame() % lostEvery < lostLength) {
             // The datagram never arrives: no turn, and the keys before stay held.
             game.answer(keys.keys);
             lockedBefore = false;
@@ -180,6 +181,19 @@ TEST(PilotLock, KeepsCountingOverLostDatagrams) {
     // lock may drop there and is found again.
     std::printf("held %d of %d frames, %d drop(s)\n", run.locked, run.frames, run.drops);
     EXPECT_GT(run.locked, run.frames * 70 / 100);
+}
+
+TEST(PilotLock, FindsTheGameAgainAfterBurstsOfLostFrames) {
+    // 30 frames in a row lost every 600: the lock counts the unseen passes, or drops where
+    // their splits and saucer steps leave the calls open, and the next split or wave finds
+    // it again; whenever it says it is locked it is right.
+    const LockRun run = Play(5, 6000, 1, nullptr, 600, 30);
+    EXPECT_EQ(run.onTrack, run.locked);
+    std::printf("held %d of %d frames, %d drop(s)\n", run.locked, run.frames, run.drops);
+    for (const auto& drop : run.dropsAndRelocks) {
+        EXPECT_GE(drop.second, 0) << "not found again after the drop in frame " << drop.first;
+    }
+    EXPECT_GT(run.locked, run.frames * 60 / 100);
 }
 
 TEST(PilotLock, DropsOnAContradictionAndIsFoundAgain) {
