@@ -20,7 +20,9 @@ struct Outcome {
 };
 
 Outcome runPilot(const std::string& arguments, const std::string& prefix = "") {
-    const std::string base = ::testing::TempDir() + "felspilot_test";
+    // One file pair per test: ctest runs the tests of this file side by side.
+    const std::string base = ::testing::TempDir() + "felspilot_test_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const int status = std::system((prefix + "'" FELSPILOT_BINARY "' " + arguments + " >'" + base +
                                     ".out' 2>'" + base + ".err' </dev/null")
                                        .c_str());
