@@ -177,6 +177,21 @@ TEST(PilotModel, AsteroidsPredictedSixtyFramesAheadMatchTheRecording) {
 // direction byte and every own shot where the host has it; and a shot that hits late in its
 // flight is not taken for one that expired (which would shorten every later shot's life),
 // and the life of a shot by the frame it leaves in is the game's.
+// The model's own shots that the host's drawn shots hold to the unit, place and velocity.
+int OwnShotsExact(const pilot::PilotModel& model, const host::HostGame& host) {
+    int exact = 0;
+    for (const pilot::OwnShot& s : model.ownShots) {
+        for (const rules::Shot& h : host.drawn.shots) {
+            if (h.used && h.x == s.body.x && h.y == s.body.y && h.vx == s.body.vx &&
+                h.vy == s.body.vy) {
+                ++exact;
+                break;
+            }
+        }
+    }
+    return exact;
+}
+
 TEST(PilotModel, FindsTheDelayTheDirectionAndItsOwnShots) {
     std::size_t livesSeen = 0;
     for (const int delay : {1, 2, 3}) {
@@ -198,16 +213,8 @@ TEST(PilotModel, FindsTheDelayTheDirectionAndItsOwnShots) {
             ASSERT_EQ(delay, model.delay());
             ASSERT_TRUE(model.directionKnown);
             ASSERT_EQ(game.host().state.objects.ship.direction, model.ship.direction);
-            for (const pilot::OwnShot& s : model.ownShots) {
-                ++shotsSeen;
-                for (const rules::Shot& h : game.host().drawn.shots) {
-                    if (h.used && h.x == s.body.x && h.y == s.body.y && h.vx == s.body.vx &&
-                        h.vy == s.body.vy) {
-                        ++shotsExact;
-                        break;
-                    }
-                }
-            }
+            shotsSeen += static_cast<int>(model.ownShots.size());
+            shotsExact += OwnShotsExact(model, game.host());
         }
         EXPECT_GT(shotsSeen, 500) << delay;
         EXPECT_EQ(shotsSeen, shotsExact) << delay;
@@ -254,16 +261,8 @@ TEST(PilotModel, FollowsTheKeysTheGameTookWhenAnswersAreLost) {
         }
         ++compared;
         directionExact += game.host().state.objects.ship.direction == model.ship.direction;
-        for (const pilot::OwnShot& s : model.ownShots) {
-            ++shotsSeen;
-            for (const rules::Shot& h : game.host().drawn.shots) {
-                if (h.used && h.x == s.body.x && h.y == s.body.y && h.vx == s.body.vx &&
-                    h.vy == s.body.vy) {
-                    ++shotsExact;
-                    break;
-                }
-            }
-        }
+        shotsSeen += static_cast<int>(model.ownShots.size());
+        shotsExact += OwnShotsExact(model, game.host());
     }
     EXPECT_GT(lost, 100);
     EXPECT_GT(compared, 2000);

@@ -18,7 +18,8 @@ using rules::SHOT_LIFE;
 const int COUNTER_PERIOD = rules::SAUCER_TURN_MASK + 1;  // what the lock knows of the counter
 const int HALF_UNIT = 1 << (rules::UNIT_SHIFT - 1);
 const int HALF_BYTE = 1 << (rules::BYTE_SHIFT - 1);
-const int EXPLOSION_DRAWN = 37;  // frames an asteroid's explosion holds its slot
+const int NO_SAUCER_STEPS = 1 << 20;  // an entry count that never runs out
+const int EXPLOSION_DRAWN = 37;       // frames an asteroid's explosion holds its slot
 
 // The frames f in (from, to] whose counter makes them a shot's count-down, with `counterAt`
 // the counter of frame `from`.
@@ -67,10 +68,6 @@ int CounterFromShotLives(const PilotModel& model) {
 }
 
 }  // namespace
-
-int Belief::counterOf(int frameNumber) const {
-    return ((state.frame + frameNumber - frame) % COUNTER_PERIOD + COUNTER_PERIOD) % COUNTER_PERIOD;
-}
 
 Belief BeliefOf(const PilotModel& model) {
     Belief b;
@@ -174,7 +171,6 @@ Belief BeliefOf(const PilotModel& model) {
         a.vx = body.vx;
         a.vy = body.vy;
         b.trackId[next] = track.id;
-        b.offset[next] = std::max(track.x.offsetSpread(), track.y.offsetSpread());
         asteroidsExact = asteroidsExact && track.x.spread() == 0 && track.y.spread() == 0;
         --next;
     }
@@ -194,7 +190,8 @@ Belief BeliefOf(const PilotModel& model) {
             std::max(0, rules::WAVE_DELAY_FRAMES - (frame - model.asteroidsGoneFrame + 1));
     }
     const SaucerClock& clock = model.saucerClock;
-    s.saucerSteps = clock.countdown;
+    // An entry the saucer's clock cannot tell yet is left out: the count never runs out.
+    s.saucerSteps = clock.known() ? clock.countdown : NO_SAUCER_STEPS;
     s.asteroidHitSteps = clock.hitTimer;
     s.saucerReload = clock.reload;
     s.saucerAsteroidLimit = clock.limit;

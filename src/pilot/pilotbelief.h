@@ -17,17 +17,14 @@ struct Belief {
     rules::GameState state;  // the game after the pass of the model's last frame
     rules::Variant variant;  // the host's ways, as learned so far
     int frame = 0;           // the model's frame number of `state`
-    // What the screen leaves open. Each asteroid slot's track id (0 for an explosion) and
-    // how far its place may be off either way, in internal units.
+    // Each asteroid slot's track id (0 for an explosion or an empty slot).
     int trackId[rules::ASTEROID_SLOTS] = {};
-    int offset[rules::ASTEROID_SLOTS] = {};
     // Stepping it foretells the game: the generator and the frame counter are locked, and
     // every motion in it is known to a few internal units.
     bool exact = false;
     // The counter is known to its 128 phases (the saucer's steering), not only to the four of
     // the shots' count-down.
     bool steeringKnown = false;
-    int counterOf(int frameNumber) const;  // the game's frame counter & 127 in that frame
 };
 
 // The belief after the model's last update. `keysSent` records nothing: the keys already

@@ -10,7 +10,6 @@ namespace plan {
 
 namespace {
 
-const int NO_SAUCER_STEPS = 1 << 20;  // an entry count that never runs out
 const int SAUCER_STEP_FRAMES = rules::SAUCER_STEP_MASK + 1;
 const int SAUCER_Y_LOW_TOP = 0xE0;  // the bits of the Y low byte the entry draws
 
@@ -33,10 +32,6 @@ void StepGameAhead(const PilotModel& model, const World& committed, int first, i
     ahead.saucerShotFrame = -1;
     Belief belief = BeliefOf(model);
     rules::GameState& s = belief.state;
-    // An entry the saucer's clock cannot tell is not foreseen.
-    if (!model.saucerClock.known()) {
-        s.saucerSteps = NO_SAUCER_STEPS;
-    }
     // What each slot holds, in the world's terms: an asteroid's id (> 0), a fragment made
     // ahead (-2 - 2 * split - fragment), or nothing known (0).
     int holds[rules::ASTEROID_SLOTS];

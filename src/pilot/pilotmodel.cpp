@@ -64,8 +64,7 @@ const int AIM_SLACK = 2;      // direction units the small saucer's coarse aim m
 // Frames from the last asteroid gone to the next wave drawn: the wave timer's passes, then
 // the pass that builds it.
 const int WAVE_DELAY = rules::WAVE_DELAY_FRAMES + 1;
-const int NO_SAUCER_STEPS = 1 << 20;  // an entry count that never runs out in a wave's wait
-const int EXPLOSION_FRAMES = 37;      // an asteroid's explosion is drawn this long, its slot kept
+const int EXPLOSION_FRAMES = 37;  // an asteroid's explosion is drawn this long, its slot kept
 // The frames from the saucer's last intact sighting to the pass its explosion frees the slot.
 const int SAUCER_EXPLOSION_FRAMES = 36;
 const int CROSSING_REACH = 4;  // screen units: tracks this close may take each other's sightings
@@ -1113,12 +1112,8 @@ void PilotModel::predictWave() {
         return;
     }
     // The game itself, stepped on with no keys until it builds the wave at the end of a
-    // pass; a saucer that enters first holds the wave back as one on the screen does. A
-    // saucer's entry the clock cannot tell yet is left out.
+    // pass; a saucer that enters first holds the wave back as one on the screen does.
     Belief belief = BeliefOf(*this);
-    if (!saucerClock.known()) {
-        belief.state.saucerSteps = NO_SAUCER_STEPS;
-    }
     // The pass of this very frame may have built it, after its idle call (or, the timer run
     // out, as soon as a saucer's slot freed): then the belief's generator stands where the
     // wave's draws begin.
