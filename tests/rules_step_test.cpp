@@ -2,10 +2,12 @@
 // by the rules alone runs exactly as the host's game, pass for pass, whatever the keys.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "connection.h"
 #include "hostgame.h"
+#include "rules/arithmetic.h"
 #include "rules/step.h"
 
 namespace {
@@ -115,6 +117,18 @@ TEST(RulesStep, TheBotsKeyBitsAreTheGames) {
     EXPECT_EQ(int{KeysPacket::KEY_RIGHT}, int{rules::keys::RIGHT});
     EXPECT_EQ(int{KeysPacket::KEY_LEFT}, int{rules::keys::LEFT});
     EXPECT_EQ(int{KeysPacket::KEY_START}, int{rules::keys::START});
+}
+
+// The table is written out by hand; it must be the game's round(127 sin(2 pi d / 256)).
+TEST(RulesStep, TheSineTableIsTheGames) {
+    const double pi = 3.14159265358979323846;
+    for (int d = 0; d < rules::DIRECTIONS; ++d) {
+        const double turn = 2.0 * pi * d / rules::DIRECTIONS;
+        EXPECT_EQ(rules::Sine(d), static_cast<int>(std::lround(rules::SINE_ONE * std::sin(turn))))
+            << "direction " << d;
+        EXPECT_EQ(rules::Cosine(d), static_cast<int>(std::lround(rules::SINE_ONE * std::cos(turn))))
+            << "direction " << d;
+    }
 }
 
 }  // namespace

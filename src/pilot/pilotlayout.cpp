@@ -10,7 +10,9 @@ namespace plan {
 
 namespace {
 
-const int MARK_CHUNK = 8;          // frames marked at a time, as the shots reach them
+const int MARK_CHUNK = 8;  // frames marked at a time, as the shots reach them
+const std::uint64_t SAUCER_CELL_BIT = std::uint64_t{1} << 63;
+static_assert(MAX_ASTEROIDS < 63, "the saucer's cell bit is above the asteroids'");
 const int SAUCER_LOW_MIDDLE = 16;  // the middle of the Y low byte's bits the slot keeps
 const int STEERING_PERIOD = rules::SAUCER_TURN_MASK + 1;  // it steers at counter & 127 = 0
 
@@ -25,7 +27,8 @@ void MarkCells(std::uint64_t* cells, int low, int high, int period, std::uint64_
 }
 
 // The reach of every asteroid and the cells it covers in the frames from `layout.marked` to
-// `end`: rules::Hits(.., t) needs both distances at most 2 t + 1.
+// `end`: rules::Hits(.., t) needs both distances at most 2 t + 1. The saucer's cells carry a
+// bit of their own, so a shot's frame far from everything costs one look.
 void MarkReach(Layout& layout, int end) {
     for (int i = layout.marked; i < end; ++i) {
         Layout::Frame& frame = layout.frames[i];
@@ -47,6 +50,13 @@ void MarkReach(Layout& layout, int end) {
                       bit);
             MarkCells(frame.rowAsteroids, frame.y[r] - half, frame.y[r] + half, rules::FIELD_Y,
                       bit);
+        }
+        if (layout.saucer[i]) {
+            const int half = 2 * layout.saucerValue + 1;
+            MarkCells(frame.columnAsteroids, layout.sx[i] - half, layout.sx[i] + half,
+                      rules::FIELD_X, SAUCER_CELL_BIT);
+            MarkCells(frame.rowAsteroids, layout.sy[i] - half, layout.sy[i] + half, rules::FIELD_Y,
+                      SAUCER_CELL_BIT);
         }
     }
     layout.marked = std::max(layout.marked, end);
@@ -163,8 +173,10 @@ ShotResult Evaluate(Layout& layout, const ShipState& ship, int direction, int fi
     const rules::Shot start =
         rules::ShotFrom(at.x, at.y, rules::HighByte(at.vx), rules::HighByte(at.vy),
                         direction & (rules::DIRECTIONS - 1));
-    const std::uint64_t keep = skip >= 0 ? ~(std::uint64_t{1} << skip) : ~std::uint64_t{0};
-    const bool saucerCounts = skip != -1;
+    // skip: an asteroid's index, -1 the saucer, or below that nothing.
+    const std::uint64_t keep = skip >= 0    ? ~(std::uint64_t{1} << skip)
+                               : skip == -1 ? ~SAUCER_CELL_BIT
+                                            : ~std::uint64_t{0};
     const int first = fireFrame - layout.base;  // layout index of the shot's first move
     const int frames = std::min(life, HORIZON - first);
     int x = start.x;
@@ -184,17 +196,22 @@ ShotResult Evaluate(Layout& layout, const ShipState& ship, int direction, int fi
             if (static_cast<unsigned>(y) >= static_cast<unsigned>(rules::FIELD_Y)) {
                 y += y < 0 ? rules::FIELD_Y : -rules::FIELD_Y;
             }
-            const int i = first + t;
-            if (saucerCounts && layout.saucer[i] &&
-                rules::Hits(x, y, layout.sx[i], layout.sy[i], layout.saucerValue)) {
-                result.target = -1;
-                result.hitFrame = fireFrame + t;
-                return result;
-            }
             // An asteroid not known exactly counts as hit where the middle of the courses it may
             // have meets the shot: its reach shrinks with the spread of its position.
             std::uint64_t near = frame->columnAsteroids[x >> CELL_SHIFT] &
                                  frame->rowAsteroids[y >> CELL_SHIFT] & keep;
+            if (near == 0) {
+                continue;
+            }
+            if ((near & SAUCER_CELL_BIT) != 0) {
+                const int i = first + t;
+                if (rules::Hits(x, y, layout.sx[i], layout.sy[i], layout.saucerValue)) {
+                    result.target = -1;
+                    result.hitFrame = fireFrame + t;
+                    return result;
+                }
+                near &= ~SAUCER_CELL_BIT;
+            }
             while (near != 0) {
                 const int r = rules::LowestSetBit(near);
                 near &= near - 1;

@@ -50,14 +50,15 @@ int SaucerBonus(const SaucerState& saucer) {
 }
 
 // The first intact asteroid within reach of (x, y) for an object with this bonus, or -1.
-int AsteroidAt(const World& w, int x, int y, int bonus) {
-    for (int i = 0; i < w.asteroidCount; ++i) {
+// `intact` has a bit for each asteroid alive and born: most of the list is neither.
+int AsteroidAt(const World& w, std::uint64_t intact, int x, int y, int bonus) {
+    for (std::uint64_t left = intact; left != 0; left &= left - 1) {
+        const int i = rules::LowestSetBit(left);
         const AsteroidState& r = w.asteroids[i];
         // Whatever the size, nothing is hit from HIT_RANGE on: the far asteroids are passed over
         // before their value is looked up. An asteroid whose place is not known to the unit is hit
         // only where it surely is, and reaches the ship wherever it may be.
-        if (!r.alive || w.frame < r.bornFrame || std::abs(r.body.x - x) >= HIT_RANGE ||
-            std::abs(r.body.y - y) >= HIT_RANGE) {
+        if (std::abs(r.body.x - x) >= HIT_RANGE || std::abs(r.body.y - y) >= HIT_RANGE) {
             continue;
         }
         const int reach =
@@ -121,15 +122,20 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
     if (ship.alive) {
         rules::MoveShip(ship.x, ship.y, ship.vx, ship.vy);
     }
+    static_assert(MAX_ASTEROIDS <= 64, "the intact asteroids are bits of 64");
+    std::uint64_t intact = 0;
     for (int i = 0; i < w.asteroidCount; ++i) {
-        if (w.asteroids[i].alive) {
-            w.asteroids[i].body = Advance(w.asteroids[i].body, 1);
+        AsteroidState& r = w.asteroids[i];
+        if (r.alive) {
+            r.body = Advance(r.body, 1);
+            intact |= w.frame >= r.bornFrame ? std::uint64_t{1} << i : 0;
         }
     }
 
     // Collisions in the game's order: player shots, saucer shots, the saucer, the ship.
     auto hitAsteroid = [&](int index, bool byPlayer) {
         w.asteroids[index].alive = false;
+        intact &= ~(std::uint64_t{1} << index);
         if (events.hitCount < StepEvents::MAX_HITS) {
             events.hitOrder[events.hitCount++] = index;
         }
@@ -160,7 +166,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             events.shipHitBy = HIT_BY_OWN_SHOT;
             continue;
         }
-        const int asteroid = AsteroidAt(w, shot.body.x, shot.body.y, 0);
+        const int asteroid = AsteroidAt(w, intact, shot.body.x, shot.body.y, 0);
         if (asteroid >= 0) {
             shot.used = false;
             hitAsteroid(asteroid, true);
@@ -179,7 +185,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             events.shipHitBy = HIT_BY_SAUCER_SHOT;
             continue;
         }
-        const int asteroid = AsteroidAt(w, shot.body.x, shot.body.y, 0);
+        const int asteroid = AsteroidAt(w, intact, shot.body.x, shot.body.y, 0);
         if (asteroid >= 0) {
             shot.used = false;
             hitAsteroid(asteroid, false);
@@ -195,7 +201,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
             w.saucer.present = false;
             events.saucerHit = true;
         } else {
-            const int asteroid = AsteroidAt(w, w.saucer.body.x, w.saucer.body.y, bonus);
+            const int asteroid = AsteroidAt(w, intact, w.saucer.body.x, w.saucer.body.y, bonus);
             if (asteroid >= 0) {
                 hitAsteroid(asteroid, false);
                 w.saucer.present = false;
@@ -203,7 +209,7 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
         }
     }
     if (ship.alive) {
-        const int asteroid = AsteroidAt(w, ship.x, ship.y, BONUS_SHIP);
+        const int asteroid = AsteroidAt(w, intact, ship.x, ship.y, BONUS_SHIP);
         if (asteroid >= 0) {
             hitAsteroid(asteroid, true);
             ship.alive = false;

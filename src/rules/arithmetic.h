@@ -27,7 +27,17 @@ inline int WithHighByte(int position, int high) {
     return (high << BYTE_SHIFT) | (position & LOW_BYTE_MASK);
 }
 
+// Most values are on the field already, or one step off it: those cost no division.
 inline int Wrap(int value, int period) {
+    if (static_cast<unsigned>(value) < static_cast<unsigned>(period)) {
+        return value;
+    }
+    if (value >= period && value - period < period) {
+        return value - period;
+    }
+    if (value < 0 && value + period >= 0) {
+        return value + period;
+    }
     const int r = value % period;
     return r < 0 ? r + period : r;
 }
@@ -38,10 +48,40 @@ inline int ShortestWay(int difference, int period) {
     return Wrap(difference + period / 2, period) - period / 2;
 }
 
-// round(127 sin(2 pi d / 256)) and the cosine, as the game's table gives them.
+// round(127 sin(2 pi d / 256)) and the cosine, as the game's table gives them. The table is
+// written out, so the lookups of every pass inline to a load.
 const int SINE_ONE = 127;
-int Sine(int direction);
-int Cosine(int direction);
+const int SINE_QUARTER_ENTRIES = DIRECTIONS / 4 + 1;
+constexpr int SINE_QUARTER[SINE_QUARTER_ENTRIES] = {
+    0,   3,   6,   9,   12,  16,  19,  22,  25,  28,  31,  34,  37,  40,  43,  46,  49,
+    51,  54,  57,  60,  63,  65,  68,  71,  73,  76,  78,  81,  83,  85,  88,  90,  92,
+    94,  96,  98,  100, 102, 104, 106, 107, 109, 111, 112, 113, 115, 116, 117, 118, 120,
+    121, 122, 122, 123, 124, 125, 125, 126, 126, 126, 127, 127, 127, 127};
+
+struct SineTable {
+    int value[DIRECTIONS];
+};
+
+// The whole turn from its first quarter: the second mirrors it, the second half negates.
+constexpr SineTable MakeSineTable() {
+    SineTable t{};
+    const int half = DIRECTIONS / 2;
+    const int quarter = DIRECTIONS / 4;
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        const int inHalf = d % half;
+        const int v = SINE_QUARTER[inHalf <= quarter ? inHalf : half - inHalf];
+        t.value[d] = d < half ? v : -v;
+    }
+    return t;
+}
+inline constexpr SineTable SINE_TABLE = MakeSineTable();
+
+inline int Sine(int direction) {
+    return SINE_TABLE.value[direction & (DIRECTIONS - 1)];
+}
+inline int Cosine(int direction) {
+    return SINE_TABLE.value[(direction + DIRECTIONS / 4) & (DIRECTIONS - 1)];
+}
 
 // The game's collision test: a box of half-width 2T cut at the corners, on the raw
 // coordinates (no test across the edges).
