@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "rules/collide.h"
 #include "rules/ship.h"
 
 namespace pilot {
@@ -70,6 +71,78 @@ int AsteroidAt(const World& w, std::uint64_t intact, int x, int y, int bonus) {
     return -1;
 }
 
+// What meets what, in the game's order (rules/collide.h), on the world's estimates: the
+// saucer's shots are the tracked ones, an asteroid still to come meets nothing.
+struct WorldCollisions {
+    World& w;
+    StepEvents& events;
+    std::uint64_t intact;
+
+    ShotState& shot(bool player, int i) const { return player ? w.shots[i] : w.saucerShots[i]; }
+    int shotSlots(bool player) const { return player ? SHOT_SLOTS : TRACKED_SAUCER_SHOTS; }
+    bool shotFlies(bool player, int i) const { return shot(player, i).used; }
+    int shotX(bool player, int i) const { return shot(player, i).body.x; }
+    int shotY(bool player, int i) const { return shot(player, i).body.y; }
+    bool saucerIntact() const { return w.saucer.present; }
+    int saucerX() const { return w.saucer.body.x; }
+    int saucerY() const { return w.saucer.body.y; }
+    int saucerValue() const { return SaucerValue(w.saucer); }
+    int saucerBonus() const { return SaucerBonus(w.saucer); }
+    bool shipAlive() const { return w.ship.alive; }
+    int shipX() const { return w.ship.x; }
+    int shipY() const { return w.ship.y; }
+    int asteroidAt(int x, int y, int bonus) const { return AsteroidAt(w, intact, x, y, bonus); }
+    void hitAsteroid(int index, bool byPlayer) {
+        w.asteroids[index].alive = false;
+        intact &= ~(std::uint64_t{1} << index);
+        if (events.hitCount < StepEvents::MAX_HITS) {
+            events.hitOrder[events.hitCount++] = index;
+        }
+        ++events.asteroidsHit;
+        if (byPlayer) {
+            events.points += AsteroidPoints(w.asteroids[index].size);
+        }
+    }
+    void shipHitBy(int what) {
+        w.ship.alive = false;
+        events.shipHit = true;
+        events.shipHitBy = what;
+    }
+    void shotTakesSaucer(int i) {
+        w.shots[i].used = false;
+        w.saucer.present = false;
+        events.saucerHit = true;
+        events.saucerShot = true;
+        events.shotTook[i] = StepEvents::SHOT_TOOK_SAUCER;
+        events.points += w.saucer.small ? POINTS_SMALL_SAUCER : POINTS_LARGE_SAUCER;
+    }
+    void shotTakesShip(bool player, int i) {
+        shot(player, i).used = false;
+        shipHitBy(player ? HIT_BY_OWN_SHOT : HIT_BY_SAUCER_SHOT);
+    }
+    void shotTakesAsteroid(bool player, int i, int asteroid) {
+        shot(player, i).used = false;
+        hitAsteroid(asteroid, player);
+        if (player) {
+            events.asteroidsShot |= std::uint64_t{1} << asteroid;
+            events.shotTook[i] = asteroid + 1;
+        }
+    }
+    void saucerMeetsShip() {
+        shipHitBy(HIT_BY_SAUCER);
+        w.saucer.present = false;
+        events.saucerHit = true;
+    }
+    void saucerMeetsAsteroid(int asteroid) {
+        hitAsteroid(asteroid, false);
+        w.saucer.present = false;
+    }
+    void shipMeetsAsteroid(int asteroid) {
+        hitAsteroid(asteroid, true);
+        shipHitBy(asteroid);
+    }
+};
+
 }  // namespace
 
 StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
@@ -132,91 +205,8 @@ StepEvents StepWorld(World& w, std::uint8_t keysHeld) {
         }
     }
 
-    // Collisions in the game's order: player shots, saucer shots, the saucer, the ship.
-    auto hitAsteroid = [&](int index, bool byPlayer) {
-        w.asteroids[index].alive = false;
-        intact &= ~(std::uint64_t{1} << index);
-        if (events.hitCount < StepEvents::MAX_HITS) {
-            events.hitOrder[events.hitCount++] = index;
-        }
-        ++events.asteroidsHit;
-        if (byPlayer) {
-            events.points += AsteroidPoints(w.asteroids[index].size);
-        }
-    };
-    for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
-        ShotState& shot = w.shots[i];
-        if (!shot.used) {
-            continue;
-        }
-        if (w.saucer.present && Hits(shot.body.x, shot.body.y, w.saucer.body.x, w.saucer.body.y,
-                                     SaucerValue(w.saucer))) {
-            shot.used = false;
-            w.saucer.present = false;
-            events.saucerHit = true;
-            events.saucerShot = true;
-            events.shotTook[i] = StepEvents::SHOT_TOOK_SAUCER;
-            events.points += w.saucer.small ? POINTS_SMALL_SAUCER : POINTS_LARGE_SAUCER;
-            continue;
-        }
-        if (ship.alive && Hits(shot.body.x, shot.body.y, ship.x, ship.y, HIT_SHIP)) {
-            shot.used = false;
-            ship.alive = false;
-            events.shipHit = true;
-            events.shipHitBy = HIT_BY_OWN_SHOT;
-            continue;
-        }
-        const int asteroid = AsteroidAt(w, intact, shot.body.x, shot.body.y, 0);
-        if (asteroid >= 0) {
-            shot.used = false;
-            hitAsteroid(asteroid, true);
-            events.asteroidsShot |= std::uint64_t{1} << asteroid;
-            events.shotTook[i] = asteroid + 1;
-        }
-    }
-    for (ShotState& shot : w.saucerShots) {
-        if (!shot.used) {
-            continue;
-        }
-        if (ship.alive && Hits(shot.body.x, shot.body.y, ship.x, ship.y, HIT_SHIP)) {
-            shot.used = false;
-            ship.alive = false;
-            events.shipHit = true;
-            events.shipHitBy = HIT_BY_SAUCER_SHOT;
-            continue;
-        }
-        const int asteroid = AsteroidAt(w, intact, shot.body.x, shot.body.y, 0);
-        if (asteroid >= 0) {
-            shot.used = false;
-            hitAsteroid(asteroid, false);
-        }
-    }
-    if (w.saucer.present) {
-        const int bonus = SaucerBonus(w.saucer);
-        if (ship.alive &&
-            Hits(w.saucer.body.x, w.saucer.body.y, ship.x, ship.y, HIT_SHIP + bonus)) {
-            ship.alive = false;
-            events.shipHit = true;
-            events.shipHitBy = HIT_BY_SAUCER;
-            w.saucer.present = false;
-            events.saucerHit = true;
-        } else {
-            const int asteroid = AsteroidAt(w, intact, w.saucer.body.x, w.saucer.body.y, bonus);
-            if (asteroid >= 0) {
-                hitAsteroid(asteroid, false);
-                w.saucer.present = false;
-            }
-        }
-    }
-    if (ship.alive) {
-        const int asteroid = AsteroidAt(w, intact, ship.x, ship.y, BONUS_SHIP);
-        if (asteroid >= 0) {
-            hitAsteroid(asteroid, true);
-            ship.alive = false;
-            events.shipHit = true;
-            events.shipHitBy = asteroid;
-        }
-    }
+    WorldCollisions collisions{w, events, intact};
+    rules::CollideInGameOrder(collisions);
     return events;
 }
 

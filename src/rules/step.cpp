@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "rules/arithmetic.h"
+#include "rules/collide.h"
 #include "rules/saucer.h"
 #include "rules/ship.h"
 
@@ -47,7 +48,6 @@ struct PassRun {
     void moveAsteroids();
     bool centreClear() const;
     void collide();
-    bool shotMeetsShipOrAsteroid(Shot& shot, bool byPlayer);
     int asteroidAt(int x, int y, int bonus) const;
     void destroyShip();
     void destroySaucer(bool byPlayer);
@@ -329,61 +329,56 @@ void PassRun::moveAsteroids() {
     }
 }
 
-// Player shots first (the saucer, the ship, then the asteroids), then the saucer's shots,
-// the saucer, and last the ship against the asteroids.
+// What meets what, in the game's order (rules/collide.h), on the game's own slots.
+struct PassCollisions {
+    PassRun& run;
+    Objects& o;
+
+    Shot& shot(bool player, int slot) const { return player ? o.shots[slot] : o.saucerShots[slot]; }
+    int shotSlots(bool player) const { return player ? SHOT_SLOTS : SAUCER_SHOT_SLOTS; }
+    bool shotFlies(bool player, int slot) const { return shot(player, slot).used; }
+    int shotX(bool player, int slot) const { return shot(player, slot).x; }
+    int shotY(bool player, int slot) const { return shot(player, slot).y; }
+    bool saucerIntact() const { return o.saucer.used && o.saucer.explosion == 0; }
+    int saucerX() const { return o.saucer.x; }
+    int saucerY() const { return o.saucer.y; }
+    int saucerValue() const { return o.saucer.small ? HIT_SMALL_SAUCER : HIT_LARGE_SAUCER; }
+    int saucerBonus() const { return o.saucer.small ? BONUS_SMALL_SAUCER : BONUS_LARGE_SAUCER; }
+    bool shipAlive() const { return o.ship.state == ShipState::ALIVE; }
+    int shipX() const { return o.ship.x; }
+    int shipY() const { return o.ship.y; }
+    int asteroidAt(int x, int y, int bonus) const { return run.asteroidAt(x, y, bonus); }
+    void shotTakesSaucer(int slot) {
+        o.shots[slot].used = false;
+        run.events.hits += run.s.inGame ? 1 : 0;
+        run.destroySaucer(true);
+    }
+    void shotTakesShip(bool player, int slot) {
+        shot(player, slot).used = false;
+        run.destroyShip();
+    }
+    void shotTakesAsteroid(bool player, int slot, int asteroid) {
+        shot(player, slot).used = false;
+        run.destroyAsteroid(asteroid, player);
+        run.events.hits += player && run.s.inGame ? 1 : 0;
+    }
+    void saucerMeetsShip() {
+        run.destroyShip();
+        run.destroySaucer(true);
+    }
+    void saucerMeetsAsteroid(int asteroid) {
+        run.destroyAsteroid(asteroid, false);
+        run.destroySaucer(false);
+    }
+    void shipMeetsAsteroid(int asteroid) {
+        run.destroyAsteroid(asteroid, true);
+        run.destroyShip();
+    }
+};
+
 void PassRun::collide() {
-    Objects& o = s.objects;
-    Ship& ship = o.ship;
-    Saucer& saucer = o.saucer;
-    auto saucerIntact = [&] { return saucer.used && saucer.explosion == 0; };
-    auto shipAlive = [&] { return ship.state == ShipState::ALIVE; };
-    const bool inGame = s.inGame;
-
-    for (int i = SHOT_SLOTS - 1; i >= 0; --i) {
-        Shot& shot = o.shots[i];
-        if (!shot.used) {
-            continue;
-        }
-        if (saucerIntact() && Hits(shot.x, shot.y, saucer.x, saucer.y,
-                                   saucer.small ? HIT_SMALL_SAUCER : HIT_LARGE_SAUCER)) {
-            shot.used = false;
-            events.hits += inGame ? 1 : 0;
-            destroySaucer(true);
-            continue;
-        }
-        if (shotMeetsShipOrAsteroid(shot, true)) {
-            events.hits += inGame ? 1 : 0;
-        }
-    }
-
-    for (int i = SAUCER_SHOT_SLOTS - 1; i >= 0; --i) {
-        Shot& shot = o.saucerShots[i];
-        if (shot.used) {
-            shotMeetsShipOrAsteroid(shot, false);
-        }
-    }
-
-    if (saucerIntact()) {
-        const int bonus = saucer.small ? BONUS_SMALL_SAUCER : BONUS_LARGE_SAUCER;
-        if (shipAlive() && Hits(saucer.x, saucer.y, ship.x, ship.y, HIT_SHIP + bonus)) {
-            destroyShip();
-            destroySaucer(true);
-        } else {
-            const int slot = asteroidAt(saucer.x, saucer.y, bonus);
-            if (slot >= 0) {
-                destroyAsteroid(slot, false);
-                destroySaucer(false);
-            }
-        }
-    }
-
-    if (shipAlive()) {
-        const int slot = asteroidAt(ship.x, ship.y, BONUS_SHIP);
-        if (slot >= 0) {
-            destroyAsteroid(slot, true);
-            destroyShip();
-        }
-    }
+    PassCollisions collisions{*this, s.objects};
+    CollideInGameOrder(collisions);
 }
 
 // The first intact asteroid within reach of (x, y) for an object with this bonus, or -1.
@@ -399,23 +394,6 @@ int PassRun::asteroidAt(int x, int y, int bonus) const {
         }
     }
     return -1;
-}
-
-// A shot against the ship, then against the asteroids; true when it took an asteroid.
-bool PassRun::shotMeetsShipOrAsteroid(Shot& shot, bool byPlayer) {
-    const Ship& ship = s.objects.ship;
-    if (ship.state == ShipState::ALIVE && Hits(shot.x, shot.y, ship.x, ship.y, HIT_SHIP)) {
-        shot.used = false;
-        destroyShip();
-        return false;
-    }
-    const int slot = asteroidAt(shot.x, shot.y, 0);
-    if (slot < 0) {
-        return false;
-    }
-    shot.used = false;
-    destroyAsteroid(slot, byPlayer);
-    return true;
 }
 
 void PassRun::destroyShip() {
