@@ -26,10 +26,11 @@ int WorldIndexOf(const World& w, int id) {
 }  // namespace
 
 void StepGameAhead(const PilotModel& model, const World& committed, int first, int frames,
-                   GameAhead& ahead) {
+                   GameAhead& ahead, int watchShip) {
     ahead.splitCount = 0;
     ahead.entryFrame = -1;
     ahead.saucerShotFrame = -1;
+    ahead.shipLostFrame = -1;
     Belief belief = BeliefOf(model);
     rules::GameState& s = belief.state;
     // What each slot holds, in the world's terms: an asteroid's id (> 0), a fragment made
@@ -57,13 +58,17 @@ void StepGameAhead(const PilotModel& model, const World& committed, int first, i
             (ahead.entryFrame < 0 && !s.objects.saucer.used &&
              s.saucerSteps * SAUCER_STEP_FRAMES <= last - f + SAUCER_STEP_FRAMES) ||
             (ahead.saucerShotFrame < 0 && s.objects.saucer.used && s.objects.saucer.small);
-        if (!splitsLeft && !saucerLeft) {
+        const bool shipLeft = belief.exact && ahead.shipLostFrame < 0 && f < first + watchShip;
+        if (!splitsLeft && !saucerLeft && !shipLeft) {
             break;
         }
         for (int i = 0; i < rules::SAUCER_SHOT_SLOTS; ++i) {
             shotBefore[i] = s.objects.saucerShots[i].used;
         }
         const rules::Events events = StepBelief(belief, f < first ? model.keysInEffect(f) : 0);
+        if (events.shipsLost > 0 && ahead.shipLostFrame < 0 && belief.exact) {
+            ahead.shipLostFrame = f;
+        }
         if (events.waveStarted) {
             // The wave's asteroids are the world's coming ones, in the order of their slots.
             int next = 0;

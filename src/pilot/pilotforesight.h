@@ -48,13 +48,17 @@ struct GameAhead {
     // move in that frame, with its velocity.
     int saucerShotFrame = -1;
     Body saucerShot;
+    // The frame the game, exact and stepped with the ship coasting, loses the ship in; -1 none
+    // as far as it was stepped.
+    int shipLostFrame = -1;
 };
 
 // Steps the game from the belief of the model's frame up to `frames` frames after `first`
 // (the first frame new keys act in): the keys sent act before it, and none after. The splits
 // are followed for PROJECTION frames; the saucer as far as `frames`.
+// Where the belief is exact, the ship is watched as far as `watchShip` frames after `first`.
 void StepGameAhead(const PilotModel& model, const World& committed, int first, int frames,
-                   GameAhead& ahead);
+                   GameAhead& ahead, int watchShip = 0);
 
 // The fragments of the splits ahead whose parents the world holds and splits in the same
 // frame (`splitsAt`, by frame of the projection that starts with `first`, and surely there)

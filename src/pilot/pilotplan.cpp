@@ -196,7 +196,8 @@ void Foresee(Turn& turn) {
         return;
     }
     GameAhead& ahead = turn.ahead;
-    StepGameAhead(model, turn.committed, turn.first, HORIZON - (turn.first - turn.now), ahead);
+    StepGameAhead(model, turn.committed, turn.first, HORIZON - (turn.first - turn.now), ahead,
+                  turn.weights.searchPasses > 0 ? turn.weights.dodgeHorizon : 0);
     for (int k = 0; k < ahead.splitCount; ++k) {
         ahead.splits[k].joined[0] = ahead.splits[k].joined[1] = -1;
     }
@@ -528,10 +529,65 @@ struct Escape {
     bool shotSaves = false;  // the planned shot takes the threat in time
     bool escaping = false;
     std::uint8_t keys = 0;  // the escape's keys in `first`
+    // The game's own state, stepped with the ship coasting, keeps it: the threat the courses
+    // see is not one, and no jump is made for it.
+    bool coastingKeeps = false;
 };
 
+// Where the courses find no escape and the belief is exact: the search over the pilot's keys
+// on the game's own state, starting with the plan kept from the turn before.
+void SearchEscapeOnTheGame(Turn& turn, KeptEscape& kept, int threatFrame, Escape& escape) {
+    const PlanWeights& weights = turn.weights;
+    PlanChoice& choice = turn.choice;
+    const bool follows = kept.valid && kept.firstFrame + 1 == turn.first;
+    const bool resumes = kept.resumeCost >= 0 && kept.resumeFirst + 1 == turn.first;
+    kept.valid = false;
+    kept.resumeCost = -1;
+    Belief belief = BeliefOf(turn.model);
+    if (!belief.exact) {
+        return;
+    }
+    AdvanceToKeys(belief, turn.model, turn.first);
+    const int until = threatFrame + weights.dodgeMargin;
+    KeyPlan plan;
+    bool found = false;
+    int passes = 0;
+    if (follows) {
+        plan = kept.plan.after();
+        found = PlanKeepsShip(belief, plan, std::max(until, kept.until), passes);
+    }
+    if (!found) {
+        // The plans the last turn found wanting start a frame later now, and seldom do
+        // better: the search goes on where it stopped.
+        const SearchResult r =
+            SearchEscape(belief, until, weights.searchPasses, resumes ? kept.resumeCost : 0);
+        found = r.found;
+        plan = r.plan;
+        if (!found && r.stoppedAt >= 0) {
+            kept.resumeCost = r.stoppedAt;
+            kept.resumeFirst = turn.first;
+        }
+    }
+    if (!found) {
+        return;
+    }
+    kept.valid = true;
+    kept.plan = plan;
+    kept.firstFrame = turn.first;
+    kept.until = std::max(until, follows ? kept.until : until);
+    if (plan.cost() == 0) {
+        escape.coastingKeeps = true;
+        return;
+    }
+    escape.escaping = true;
+    escape.keys = plan.keysAt(0);
+    choice.dodgeTurn = plan.turnFrames;
+    choice.dodgeSign = plan.sign;
+    choice.dodgeThrust = plan.thrustFrames;
+}
+
 // A threat that no shot removes in time: the cheapest turn-and-thrust that escapes.
-Escape FindEscape(Turn& turn, const Aim& aim) {
+Escape FindEscape(Turn& turn, const Aim& aim, KeptEscape& kept) {
     const PlanWeights& weights = turn.weights;
     PlanChoice& choice = turn.choice;
     const ShotResult& best = aim.shot;
@@ -540,6 +596,12 @@ Escape FindEscape(Turn& turn, const Aim& aim) {
                        best.hitFrame < choice.threatFrame &&
                        ((best.target == -1 && turn.threatAsteroid == HIT_BY_SAUCER) ||
                         (best.target >= 0 && best.target == turn.threatAsteroid));
+    if (choice.threatFrame < 0 && weights.searchPasses > 0 && turn.ahead.shipLostFrame >= 0 &&
+        turn.ahead.shipLostFrame - turn.first <= weights.dodgeHorizon) {
+        // The courses see nothing coming, but the game stepped ahead loses the ship.
+        SearchEscapeOnTheGame(turn, kept, turn.ahead.shipLostFrame, escape);
+        return escape;
+    }
     if (choice.threatFrame < 0 || escape.shotSaves ||
         choice.threatFrame - turn.first > weights.dodgeHorizon) {
         return escape;
@@ -576,6 +638,9 @@ Escape FindEscape(Turn& turn, const Aim& aim) {
             }
         }
     }
+    if (!escape.escaping && weights.searchPasses > 0 && weights.knowRandom != 0) {
+        SearchEscapeOnTheGame(turn, kept, choice.threatFrame, escape);
+    }
     return escape;
 }
 
@@ -585,6 +650,12 @@ Escape FindEscape(Turn& turn, const Aim& aim) {
 bool ApproachThrust(const Turn& turn) {
     const World& committed = turn.committed;
     const ShipState& ship = committed.ship;
+    // Without the lock the fragments to come and the saucer's aim are guesses: a ship on the
+    // move meets them.
+    if (!turn.foresight ||
+        (turn.weights.approachSaucer == 0 && (committed.saucer.present || turn.entryFrame >= 0))) {
+        return false;
+    }
     long dx = 0, dy = 0;
     for (int r = 0; r < committed.asteroidCount; ++r) {
         dx += WrapDelta(committed.asteroids[r].body.x, ship.x, rules::FIELD_X);
@@ -799,7 +870,8 @@ void DescribeThreat(Turn& turn, const Escape& escape) {
 void JumpAsLastResort(Turn& turn, const Escape& escape, Keys& keysOut) {
     PlanChoice& choice = turn.choice;
     const int threatAsteroid = turn.threatAsteroid;
-    if (choice.threatFrame >= 0 && choice.threatFrame <= turn.first && !escape.escaping) {
+    if (choice.threatFrame >= 0 && choice.threatFrame <= turn.first && !escape.escaping &&
+        !escape.coastingKeeps) {
         // A shot that meets the threat in the very frame it reaches the ship comes too late
         // where the asteroid's position is a unit off, and an asteroid that splits there leaves its
         // fragments on the ship.
@@ -827,12 +899,14 @@ Planner::Planner() : layout_(new plan::Layout()), ahead_(new plan::GameAhead()) 
 Planner::Planner(const Planner& other)
     : weights(other.weights),
       lastSign_(other.lastSign_),
+      kept_(other.kept_),
       layout_(new plan::Layout(*other.layout_)),
       ahead_(new plan::GameAhead(*other.ahead_)) {}
 
 Planner& Planner::operator=(const Planner& other) {
     weights = other.weights;
     lastSign_ = other.lastSign_;
+    kept_ = other.kept_;
     *layout_ = *other.layout_;
     *ahead_ = *other.ahead_;
     return *this;
@@ -842,6 +916,7 @@ Planner::~Planner() = default;
 
 void Planner::reset() {
     lastSign_ = 0;
+    kept_ = KeptEscape();
 }
 
 PlanChoice Planner::decide(const PilotModel& model) {
@@ -862,7 +937,7 @@ PlanChoice Planner::decide(const PilotModel& model) {
     plan::CandidateTurns candidates;
     plan::ListCandidateTurns(turn, costs, lastSign_, candidates);
     const plan::Aim aim = plan::WeighFollowUpShots(turn, costs, candidates);
-    const plan::Escape escape = plan::FindEscape(turn, aim);
+    const plan::Escape escape = plan::FindEscape(turn, aim, kept_);
     plan::Keys keysOut = plan::ChooseKeys(turn, costs, aim, escape, lastSign_);
     plan::RunErrands(turn, aim, escape, keysOut);
     plan::JumpAsLastResort(turn, escape, keysOut);

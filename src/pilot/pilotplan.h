@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "pilotmodel.h"
+#include "pilotsearch.h"
 
 namespace pilot {
 
@@ -94,11 +95,15 @@ struct PlanWeights {
     // 1: once the game's random generator is locked, its word is taken for each fragment's
     // velocity, the next wave and hyperspace; 0: the pilot plays from its sightings alone.
     int knowRandom = 1;
-    // Shorter flights: while nothing threatens and its nose is on its target, the ship thrusts
-    // when the middle of the asteroids lies ahead of it farther than `approachDistance` (internal
-    // units), up to `approachSpeed` along its nose (8.8 internal units a frame; 0: never).
-    int approachSpeed = 0;
-    int approachDistance = 1500;
+    // Shorter flights: while the lock is trusted, nothing threatens and its nose is on its
+    // target, the ship thrusts when the middle of the asteroids lies ahead of it farther than
+    // `approachDistance` (internal units), up to `approachSpeed` along its nose (8.8 internal
+    // units a frame; 0: never). A shot from a ship on the move is faster by its speed.
+    int approachSpeed = 8192;
+    int approachDistance = 0;
+    // 0: no closing in while a saucer is on the field or foreseen to enter within the
+    // layout's frames; its shots are what a ship on the move mostly meets.
+    int approachSaucer = 1;
     // Asteroids on the field that no shot reaches: the ship goes after the nearest up to this
     // speed (8.8 internal units a frame; 0: it waits at home), and stops this near it.
     int chaseSpeed = 3072;
@@ -106,6 +111,9 @@ struct PlanWeights {
     // Frames the game's own state, stepped with a thrust's keys and then coasting, must keep
     // the ship alive before the thrust is given, where the belief is exact (0: not asked).
     int thrustCheck = 0;
+    // The game's passes a turn may step in the search for an escape on the game's own state,
+    // where the courses find none and the belief is exact (0: no search).
+    int searchPasses = 5000;
 };
 
 class Planner {
@@ -122,6 +130,8 @@ public:
 
 private:
     int lastSign_ = 0;
+    // The escape the search on the game's state found last turn, checked before a new search.
+    KeptEscape kept_;
     // Laid out anew every turn into the same place, so that a turn allocates nothing. Large
     // (about 150 kB): kept off the stack, where its place among the turn's own data would
     // sway the time a turn takes.

@@ -27,7 +27,8 @@ const int REVERSAL_MAX = 60;
 const int NO_FOLLOW_COST_MAX = 400;
 const int PERCENT_MAX = 200;
 const int SPREAD_SHIFT_MAX = 8;
-const int HOME_SPEED_MAX = 4096;   // 8.8: beyond the ship's top speed
+const int SEARCH_PASSES_MAX = 100000;
+const int HOME_SPEED_MAX = 4096;   // 8.8: 16 internal units a frame, a quarter of the top speed
 const int THRUST_CHECK_MAX = 600;  // frames: ten seconds of the game
 const int HOME_RADIUS_MAX = 2048;
 const int DODGE_HORIZON_MAX = 100;  // the shots in flight are followed about this far
@@ -100,13 +101,20 @@ const std::vector<SettingInfo>& Settings() {
         {"knowRandom", 0, 1,
          "1: take the locked random generator's word for fragments, waves and hyperspace",
          [](PlanWeights& w) -> int& { return w.knowRandom; }},
-        {"approachSpeed", 0, HOME_SPEED_MAX,
+        {"approachSpeed", 0, rules::VELOCITY_LIMIT,
          "8.8 units a frame: the ship closes in on the asteroids' middle up to this speed (0: "
          "never)",
          [](PlanWeights& w) -> int& { return w.approachSpeed; }},
-        {"approachDistance", 0, FIELD_X / 2,
-         "internal units: the ship stops closing in this near the asteroids' middle",
+        {"approachDistance", -FIELD_X / 2, FIELD_X / 2,
+         "internal units: the ship stops closing in this near the asteroids' middle (below 0: "
+         "beyond it)",
          [](PlanWeights& w) -> int& { return w.approachDistance; }},
+        {"searchPasses", 0, SEARCH_PASSES_MAX,
+         "game passes a turn may step searching an escape on the game's own state (0: none)",
+         [](PlanWeights& w) -> int& { return w.searchPasses; }},
+        {"approachSaucer", 0, 1,
+         "1: the ship also closes in while a saucer is on the field or about to enter",
+         [](PlanWeights& w) -> int& { return w.approachSaucer; }},
         {"chaseSpeed", 0, HOME_SPEED_MAX,
          "8.8 units a frame: the ship goes after asteroids out of its shots' reach (0: never)",
          [](PlanWeights& w) -> int& { return w.chaseSpeed; }},
