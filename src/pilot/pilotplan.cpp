@@ -258,7 +258,8 @@ void ForeseeSaucerShot(Turn& turn) {
     const World& committed = turn.committed;
     Layout& layout = turn.layout;
     PlanChoice& choice = turn.choice;
-    if (!turn.foresight || !committed.saucer.present || !committed.saucer.small ||
+    if (!turn.foresight || turn.model.lives < turn.weights.approachShips ||
+        !committed.saucer.present || !committed.saucer.small ||
         layout.saucerShotCount >= TRACKED_SAUCER_SHOTS) {
         return;
     }
@@ -652,7 +653,7 @@ bool ApproachThrust(const Turn& turn) {
     const ShipState& ship = committed.ship;
     // Without the lock the fragments to come and the saucer's aim are guesses: a ship on the
     // move meets them.
-    if (!turn.foresight ||
+    if (!turn.foresight || turn.model.lives < turn.weights.approachShips ||
         (turn.weights.approachSaucer == 0 && (committed.saucer.present || turn.entryFrame >= 0))) {
         return false;
     }

@@ -104,6 +104,9 @@ struct PlanWeights {
     // 0: no closing in while a saucer is on the field or foreseen to enter within the
     // layout's frames; its shots are what a ship on the move mostly meets.
     int approachSaucer = 1;
+    // The ship flies only while the game shows at least this many ships, the one in play
+    // included: a game that loses its last ship loses every frame after.
+    int approachShips = 2;
     // Asteroids on the field that no shot reaches: the ship goes after the nearest up to this
     // speed (8.8 internal units a frame; 0: it waits at home), and stops this near it.
     int chaseSpeed = 3072;

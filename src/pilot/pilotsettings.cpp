@@ -28,6 +28,7 @@ const int NO_FOLLOW_COST_MAX = 400;
 const int PERCENT_MAX = 200;
 const int SPREAD_SHIFT_MAX = 8;
 const int SEARCH_PASSES_MAX = 100000;
+const int SHIPS_SHOWN_MAX = 20;
 const int HOME_SPEED_MAX = 4096;   // 8.8: 16 internal units a frame, a quarter of the top speed
 const int THRUST_CHECK_MAX = 600;  // frames: ten seconds of the game
 const int HOME_RADIUS_MAX = 2048;
@@ -109,6 +110,9 @@ const std::vector<SettingInfo>& Settings() {
          "internal units: the ship stops closing in this near the asteroids' middle (below 0: "
          "beyond it)",
          [](PlanWeights& w) -> int& { return w.approachDistance; }},
+        {"approachShips", 0, SHIPS_SHOWN_MAX,
+         "the ship flies only while this many ships are left, the one in play included",
+         [](PlanWeights& w) -> int& { return w.approachShips; }},
         {"searchPasses", 0, SEARCH_PASSES_MAX,
          "game passes a turn may step searching an escape on the game's own state (0: none)",
          [](PlanWeights& w) -> int& { return w.searchPasses; }},
