@@ -111,6 +111,9 @@ struct PlanWeights {
     // speed (8.8 internal units a frame; 0: it waits at home), and stops this near it.
     int chaseSpeed = 3072;
     int chaseRadius = 2048;
+    // With every asteroid taken, internal units from the nearest one about to split beyond
+    // which the ship closes in on it; nearer, it only turns its nose there.
+    int fragmentRadius = 3000;
     // Frames the game's own state, stepped with a thrust's keys and then coasting, must keep
     // the ship alive before the thrust is given, where the belief is exact (0: not asked).
     int thrustCheck = 0;

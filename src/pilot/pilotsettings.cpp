@@ -119,12 +119,16 @@ const std::vector<SettingInfo>& Settings() {
         {"approachSaucer", 0, 1,
          "1: the ship also closes in while a saucer is on the field or about to enter",
          [](PlanWeights& w) -> int& { return w.approachSaucer; }},
-        {"chaseSpeed", 0, HOME_SPEED_MAX,
+        {"chaseSpeed", 0, rules::VELOCITY_LIMIT,
          "8.8 units a frame: the ship goes after asteroids out of its shots' reach (0: never)",
          [](PlanWeights& w) -> int& { return w.chaseSpeed; }},
         {"chaseRadius", 0, FIELD_X / 2,
          "internal units: the ship stops going after an asteroid this near it",
          [](PlanWeights& w) -> int& { return w.chaseRadius; }},
+        {"fragmentRadius", 0, FIELD_X / 2,
+         "internal units: with every asteroid taken, the ship closes in on the nearest about to "
+         "split from farther than this",
+         [](PlanWeights& w) -> int& { return w.fragmentRadius; }},
         {"thrustCheck", 0, THRUST_CHECK_MAX,
          "frames the game, stepped with a thrust and then coasting, must keep the ship (0: "
          "not asked)",

@@ -13,9 +13,6 @@ namespace {
 const int HOME_SLACK = 256;  // 8.8: a velocity this close to the wanted one will do
 const int HOME_AIM = 4;      // direction units: near enough the nose to thrust
 const int CHASE_LEAD = 32;   // frames ahead an asteroid out of reach is chased to
-// Internal units from the nearest asteroid about to split beyond which the ship closes in on it;
-// nearer, it only turns its nose there.
-const int FRAGMENT_WAIT_RADIUS = 3000;
 
 // The turn from `from` to `to` in direction units, the shorter way: positive is left.
 int TurnBetween(int from, int to) {
@@ -120,7 +117,7 @@ int ChaseKeys(const Layout& layout, const ShipState& ship, int bornBy, const Pla
         if (!splitting) {
             return -1;
         }
-        radius = std::max(radius, FRAGMENT_WAIT_RADIUS);
+        radius = std::max(radius, w.fragmentRadius);
     }
     const int toward = DirectionTowards(WrapDelta(gx, ship.x, rules::FIELD_X),
                                         WrapDelta(gy, ship.y, rules::FIELD_Y));
