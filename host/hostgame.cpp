@@ -10,6 +10,8 @@ const int ENTRY_FRAMES = 16 * 256;
 const int ENTRY_LETTER_FRAMES = 12 * 256;
 const int LETTER_RING = 27;  // blank, A .. Z
 const int LETTER_A = 1;
+// The last ship's explosion: its counter from start to end, a step every other frame.
+const int GAME_OVER_HOLD_FRAMES = 2 * (rules::EXPLOSION_END + 1 - rules::EXPLOSION_START);
 const int HISTORY_MASK = 0x1F;    // five samples of the hyperspace key
 const int HISTORY_ACCEPT = 0x07;  // released, released, pressed, pressed, pressed
 const int LETTER_STEP_MASK = 7;   // a held rotate key steps the letter every 8 frames
@@ -118,6 +120,9 @@ void HostGame::step(std::uint8_t keysHeld) {
     if (phase == Phase::PLAY || (phase == Phase::ENDING && recordOpen)) {
         ++record.frames;
     }
+    if (phase == Phase::PLAY && endHold_ > 0 && --endHold_ == 0) {
+        endGame();
+    }
     if (phase == Phase::PLAY && settings.frameLimit > 0 && !timeUp_ &&
         record.frames >= settings.frameLimit) {
         forceEnd();
@@ -153,6 +158,7 @@ void HostGame::startGame() {
     rules::StartGame(state, settings.startShips);
     entryRow = -1;
     timeUp_ = false;
+    endHold_ = 0;
     record = GameRecord();
     record.number = gamesStarted;
     record.seed = state.generator.state;
@@ -183,7 +189,10 @@ void HostGame::forceEnd() {
         case rules::ShipState::EXPLODING:
             break;
         default:
-            endGame();
+            // Waiting to come back: no ship comes, and the end shows as long as after a last
+            // explosion, so that a player sees the game over before the attract mode.
+            ship.state = rules::ShipState::NONE;
+            endHold_ = GAME_OVER_HOLD_FRAMES;
             break;
     }
 }

@@ -120,6 +120,9 @@ private:
     void forceEnd();
 
     bool timeUp_ = false;  // the frame limit ended this game
+    // Frames the game shows its end before it closes, where the frame limit came while the
+    // ship waited to come back: as long as the last ship's explosion would have shown it.
+    int endHold_ = 0;
 };
 
 }  // namespace host

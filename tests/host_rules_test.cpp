@@ -805,6 +805,36 @@ TEST(HostRules, GameEndsAfterTheLastExplosionOrAtTheFrameLimit) {
     EXPECT_EQ(game.phase, r.score > 0 ? Phase::ENTRY : Phase::ATTRACT);
 }
 
+// The limit that comes while the ship waits to come back: no ship comes, and the game over
+// shows as long as after a last explosion, so a player sees the game end before the attract
+// mode (a player that missed it would take the attract mode for the start of another game).
+TEST(HostRules, AFrameLimitWhileTheShipWaitsShowsTheGameOverAsAfterAnExplosion) {
+    HostSettings settings;
+    settings.frameLimit = 400;
+    HostGame game(settings);
+    game.step(START);
+    steps(game, START_DELAY);
+    clearField(game);
+    while (game.record.frames < settings.frameLimit - 1) {
+        game.step(NONE);
+    }
+    Ship& ship = game.state.objects.ship;
+    ship.state = ShipState::SPAWNING;
+    ship.countdown = 16;
+    game.step(NONE);
+    ASSERT_TRUE(game.history.empty());
+    int shown = 0;
+    while (game.history.empty() && shown < 1000) {
+        game.step(NONE);
+        EXPECT_NE(ship.state, ShipState::ALIVE);
+        shown += game.gameOverShown() ? 1 : 0;
+    }
+    ASSERT_EQ(game.history.size(), 1u);
+    EXPECT_EQ(game.history[0].ended, "time limit");
+    EXPECT_GE(shown, 190);
+    EXPECT_LE(game.history[0].frames, settings.frameLimit + 200);
+}
+
 TEST(HostRules, GamesRepeatForTheSameSeedAndPassesBeforeTheStart) {
     auto play = [](std::uint64_t seed, int attractFrames) {
         HostSettings settings;
