@@ -71,6 +71,9 @@ TEST(PilotBelief, SteppedWithTheGamesKeysItForetellsTheHost) {
         PilotTestGame game(ADDRESS, seed, DELAY, FRAMES);
         PilotModel model;
         Planner planner;
+        // The ship at rest: under thrust the screen gives its place to the unit only, and
+        // what the belief makes of a flying ship is another question than this one.
+        planner.weights.approachSpeed = 0;
         model.reset();
         std::vector<std::uint8_t> answers(1, 0);  // by the frame answered
         std::vector<Pending> pending;

@@ -744,8 +744,9 @@ Keys ChooseKeys(Turn& turn, const Costs& costs, const Aim& aim, const Escape& es
     if (out.fires || best.target != NO_TARGET) {
         choice.errand = Errand::AIM;
     }
-    if (weights.approachSpeed > 0 && !escape.escaping && choice.threatFrame < 0 && bestK == 0 &&
-        best.target >= 0 && committed.asteroidCount > 0 && ApproachThrust(turn)) {
+    if (weights.approachSpeed > 0 && !escape.escaping && choice.threatFrame < 0 &&
+        bestK <= weights.approachTurn && best.target >= 0 && committed.asteroidCount > 0 &&
+        ApproachThrust(turn)) {
         out.held |= rules::keys::THRUST;
     }
     return out;

@@ -96,9 +96,10 @@ struct PlanWeights {
     // velocity, the next wave and hyperspace; 0: the pilot plays from its sightings alone.
     int knowRandom = 1;
     // Shorter flights: while the lock is trusted, nothing threatens and its nose is on its
-    // target, the ship thrusts when the middle of the asteroids lies ahead of it farther than
-    // `approachDistance` (internal units), up to `approachSpeed` along its nose (8.8 internal
-    // units a frame; 0: never). A shot from a ship on the move is faster by its speed.
+    // target (or `approachTurn` frames from it), the ship thrusts when the middle of the asteroids
+    // lies ahead of it farther than `approachDistance` (internal units), up to `approachSpeed`
+    // along its nose (8.8 internal units a frame; 0: never). A shot from a ship on the move is
+    // faster by its speed.
     int approachSpeed = 8192;
     int approachDistance = 0;
     // 0: no closing in while a saucer is on the field or foreseen to enter within the
@@ -107,6 +108,8 @@ struct PlanWeights {
     // The ship flies only while the game shows at least this many ships, the one in play
     // included: a game that loses its last ship loses every frame after.
     int approachShips = 2;
+    // The ship thrusts also while its nose is this many frames of turning from its target.
+    int approachTurn = 3;
     // Asteroids on the field that no shot reaches: the ship goes after the nearest up to this
     // speed (8.8 internal units a frame; 0: it waits at home), and stops this near it.
     int chaseSpeed = 3072;

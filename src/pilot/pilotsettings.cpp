@@ -29,6 +29,7 @@ const int PERCENT_MAX = 200;
 const int SPREAD_SHIFT_MAX = 8;
 const int SEARCH_PASSES_MAX = 100000;
 const int SHIPS_SHOWN_MAX = 20;
+const int APPROACH_TURN_MAX = 43;  // frames: a half turn
 const int HOME_SPEED_MAX = 4096;   // 8.8: 16 internal units a frame, a quarter of the top speed
 const int THRUST_CHECK_MAX = 600;  // frames: ten seconds of the game
 const int HOME_RADIUS_MAX = 2048;
@@ -110,6 +111,9 @@ const std::vector<SettingInfo>& Settings() {
          "internal units: the ship stops closing in this near the asteroids' middle (below 0: "
          "beyond it)",
          [](PlanWeights& w) -> int& { return w.approachDistance; }},
+        {"approachTurn", 0, APPROACH_TURN_MAX,
+         "frames of turning to its target within which the ship still closes in",
+         [](PlanWeights& w) -> int& { return w.approachTurn; }},
         {"approachShips", 0, SHIPS_SHOWN_MAX,
          "the ship flies only while this many ships are left, the one in play included",
          [](PlanWeights& w) -> int& { return w.approachShips; }},
