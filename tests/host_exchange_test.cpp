@@ -10,6 +10,7 @@
 
 #include "connection.h"
 #include "displaylist.h"
+#include "exchange_peer.h"
 #include "hostdisplay.h"
 #include "hostexchange.h"
 
@@ -18,9 +19,8 @@ using namespace rules;
 
 namespace {
 
-const std::uint32_t PEER_ADDRESS = 0x0100007F;
-const std::uint16_t PEER_PORT = 40000;
-const std::uint8_t KEYS_RELEASED = 0x40;
+using testpeer::PEER_ADDRESS;
+using testpeer::PEER_PORT;
 
 std::string listOf(const FramePacket& packet) {
     // Word 0 alternates whatever the list; the comparison is about what is drawn.
@@ -29,29 +29,10 @@ std::string listOf(const FramePacket& packet) {
 
 // A client of the exchange that answers every frame datagram with the keys it is given,
 // on a clock of its own.
-struct Client {
-    HostOptions options;
-    HostExchange exchange;
-    std::vector<FramePacket> frames;
-    double now = 0;
+struct Client : testpeer::ExchangePeer {
+    using ExchangePeer::ExchangePeer;
 
-    explicit Client(const HostOptions& o)
-        : options(o),
-          exchange(options, nullptr, [this](const FramePacket& p, std::uint32_t, std::uint16_t) {
-              frames.push_back(p);
-          }) {}
-
-    void send(std::uint8_t keys) {
-        Datagram d;
-        const char signature[] = "plovix";
-        std::memcpy(d.bytes, signature, 6);
-        d.bytes[6] = static_cast<std::uint8_t>(KEYS_RELEASED | keys);
-        d.bytes[7] = static_cast<std::uint8_t>(frames.size());
-        d.length = KEYS_PACKET_SIZE;
-        d.fromAddress = PEER_ADDRESS;
-        d.fromPort = PEER_PORT;
-        exchange.receive(d, now);
-    }
+    void send(std::uint8_t keys) { sendKeys(keys, static_cast<std::uint8_t>(frames.size())); }
     // Answers the newest frame datagram; in real time the next frame then comes due.
     void answer(std::uint8_t keys) {
         const std::size_t before = frames.size();

@@ -17,6 +17,7 @@
 
 #include "arenaoptions.h"
 #include "connection.h"
+#include "exchange_peer.h"
 #include "hostexchange.h"
 #include "linkfaults.h"
 #include "optionreader.h"
@@ -28,9 +29,8 @@ namespace {
 
 using testfiles::readFile;
 
-const std::uint32_t PEER_ADDRESS = 0x0100007F;
-const std::uint16_t PEER_PORT = 40000;
-const std::uint8_t KEYS_RELEASED = 0x40;
+using testpeer::PEER_ADDRESS;
+using testpeer::PEER_PORT;
 const int DATAGRAMS = 20000;
 const double QUIET_SECONDS = 0.5;  // the host ends once its peer has been quiet this long
 
@@ -265,29 +265,11 @@ TEST(LinkFaults, OptionsOfTheHostAndTheArena) {
     EXPECT_FALSE(arena::parseArenaOptions(3, badArena, a, error));
 }
 
-// A peer of the exchange on a clock of its own that sends key datagrams and keeps the frames.
-struct Peer {
-    HostOptions options;
-    HostExchange exchange;
-    std::vector<FramePacket> frames;
-    double now = 0;
+// A peer of the exchange whose key datagrams all carry the tag 0.
+struct Peer : testpeer::ExchangePeer {
+    using ExchangePeer::ExchangePeer;
 
-    explicit Peer(const HostOptions& o)
-        : options(o),
-          exchange(options, nullptr, [this](const FramePacket& p, std::uint32_t, std::uint16_t) {
-              frames.push_back(p);
-          }) {}
-
-    void send(std::uint8_t keys) {
-        Datagram d;
-        std::memcpy(d.bytes, "plovix", 6);
-        d.bytes[6] = static_cast<std::uint8_t>(KEYS_RELEASED | keys);
-        d.bytes[7] = 0;
-        d.length = KEYS_PACKET_SIZE;
-        d.fromAddress = PEER_ADDRESS;
-        d.fromPort = PEER_PORT;
-        exchange.receive(d, now);
-    }
+    void send(std::uint8_t keys) { sendKeys(keys, 0); }
     void startPlay() {
         send(rules::keys::START);
         while (!exchange.game().keysMatter()) {
