@@ -282,6 +282,9 @@ TEST(PilotModel, AFrameSentAgainIsAnsweredAgainAndNotCounted) {
     KeysPacket keys;
     std::uint8_t tag = 0;
     int offset = 0, again = 0, compared = 0, directionExact = 0;
+    // Frames of play: after the first wave has given the lock, before the time limit's end.
+    const int FIRST_FRAME_COUNTED = 300, LAST_FRAME_OF_PLAY = 2990;
+    int framesCounted = 0, framesLocked = 0;
     while (game.playing() && game.frame() < 3000) {
         GameStatus& status = game.step();
         status.frameno += offset;
@@ -310,10 +313,15 @@ TEST(PilotModel, AFrameSentAgainIsAnsweredAgainAndNotCounted) {
             ++compared;
             directionExact += game.host().state.objects.ship.direction == model.ship.direction;
         }
+        // The lock may part for a while over a saucer's unseen phase, but is never lost.
+        if (game.frame() >= FIRST_FRAME_COUNTED && game.frame() < LAST_FRAME_OF_PLAY) {
+            ++framesCounted;
+            framesLocked += model.lock.locked() ? 1 : 0;
+        }
     }
     EXPECT_GT(again, 20);
     EXPECT_EQ(directionExact, compared);
-    EXPECT_TRUE(player.model().lock.locked());
+    EXPECT_GE(framesLocked * 10, framesCounted * 9) << framesLocked << " of " << framesCounted;
     EXPECT_EQ(player.model().lock.drops(), 0);
 }
 

@@ -101,6 +101,71 @@ TEST(PilotSearch, FindsTheCheapestEscapeOfAHandSetScene) {
     }
 }
 
+// A wave about to enter whose low bytes along its edge the screen never showed: the ship is
+// put where the wave's one asteroid enters with the highest of those bytes but not with the
+// middle the belief holds. Coasting keeps it in the belief alone; the search that must also
+// keep it at both ends of the range finds a plan that does.
+TEST(PilotSearch, AWaveAboutToEnterIsEscapedWhereverItsUnseenLowBytesPutIt) {
+    const int WAVE_IN = 60;    // frames till the wave is built: time to get away
+    const int OFF_EDGE = 200;  // internal units: the ship's place off the entry edge
+    pilot::Belief base = Scene(64, 0, 0, 0, 0);
+    rules::GameState& s = base.state;
+    s.objects.asteroids[rules::ASTEROID_SLOTS - 1] = rules::Asteroid();
+    s.waveSize = 1;
+    s.waveTimer = WAVE_IN;
+    ASSERT_TRUE(pilot::WaveWithin(base, PLAN_FRAMES));
+    // Where the asteroid enters with the highest low bytes.
+    pilot::Belief probe = base;
+    pilot::SetLeftoverLowBytes(probe, pilot::ENTRY_LOW_BYTES[pilot::ENTRY_VARIANTS - 1]);
+    for (int t = 0; t <= WAVE_IN && probe.state.asteroidCount() == 0; ++t) {
+        pilot::StepBelief(probe, 0);
+    }
+    const rules::Asteroid& entered = probe.state.objects.asteroids[rules::ASTEROID_SLOTS - 1];
+    ASSERT_TRUE(entered.used);
+    const bool leftEdge = entered.x < rules::FIELD_X / 2 && entered.x < entered.y;
+
+    // The ship along the edge from there, step by step, till the middle misses it.
+    auto keeps = [](const pilot::Belief& b) {
+        int passes = 0;
+        return pilot::PlanKeepsShip(b, pilot::KeyPlan(), b.frame + PLAN_FRAMES, passes);
+    };
+    pilot::Belief start;
+    bool placed = false;
+    // The game's hit test does not wrap: the ship waits on the side the asteroid moves to.
+    for (int along = 0; along < rules::LOW_BYTE_MASK * 2 && !placed; along += 16) {
+        for (const int off : {OFF_EDGE, -OFF_EDGE}) {
+            start = base;
+            rules::Ship& ship = start.state.objects.ship;
+            ship.x = rules::Wrap(entered.x + (leftEdge ? off : along), rules::FIELD_X);
+            ship.y = rules::Wrap(entered.y + (leftEdge ? along : off), rules::FIELD_Y);
+            pilot::Belief high = start;
+            pilot::SetLeftoverLowBytes(high, pilot::ENTRY_LOW_BYTES[pilot::ENTRY_VARIANTS - 1]);
+            placed = keeps(start) && !keeps(high);
+            if (placed) {
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(placed);
+
+    pilot::Belief variants[pilot::ENTRY_VARIANTS];
+    for (int v = 0; v < pilot::ENTRY_VARIANTS; ++v) {
+        variants[v] = start;
+        pilot::SetLeftoverLowBytes(variants[v], pilot::ENTRY_LOW_BYTES[v]);
+    }
+    const int until = start.frame + PLAN_FRAMES;
+    EXPECT_EQ(pilot::SearchEscape(start, until, 1000000).plan.cost(), 0);
+    const pilot::SearchResult r =
+        pilot::SearchEscape(start, variants, pilot::ENTRY_VARIANTS, until, 1000000);
+    ASSERT_TRUE(r.found);
+    EXPECT_GT(r.plan.cost(), 0);
+    int passes = 0;
+    EXPECT_TRUE(pilot::PlanKeepsShip(start, r.plan, until, passes));
+    for (const pilot::Belief& v : variants) {
+        EXPECT_TRUE(pilot::PlanKeepsShip(v, r.plan, until, passes));
+    }
+}
+
 TEST(PilotSearch, StopsAtItsBudgetAndFindsTheSameEveryTime) {
     const pilot::Belief start = Scene(0, 2400, 0, -20, 0);
     const pilot::SearchResult once = pilot::SearchEscape(start, PLAN_FRAMES, 1000000);

@@ -212,4 +212,19 @@ rules::Events StepBelief(Belief& belief, std::uint8_t keys) {
     return rules::Step(belief.state, keys, belief.variant);
 }
 
+void SetLeftoverLowBytes(Belief& belief, int lowByte) {
+    const int low = lowByte & rules::LOW_BYTE_MASK;
+    for (rules::Asteroid& a : belief.state.objects.asteroids) {
+        if (!a.used) {
+            a.x = (a.x & ~rules::LOW_BYTE_MASK) | low;
+            a.y = (a.y & ~rules::LOW_BYTE_MASK) | low;
+        }
+    }
+}
+
+bool WaveWithin(const Belief& belief, int frames) {
+    const rules::GameState& s = belief.state;
+    return s.inGame && s.asteroidCount() == 0 && s.waveTimer <= frames;
+}
+
 }  // namespace pilot

@@ -35,6 +35,20 @@ Belief BeliefOf(const PilotModel& model);
 // the keys to be chosen now will act in.
 void AdvanceToKeys(Belief& belief, const PilotModel& model, int firstFrame);
 
+// The low bytes a new wave's asteroids take along their edge are left in their slots by
+// earlier tenants and never shown: the belief holds the middle of their range. These are the
+// lowest and the highest that a foresight stepping into a wave must also survive.
+const int ENTRY_VARIANTS = 2;
+const int ENTRY_LOW_BYTES[ENTRY_VARIANTS] = {0x10, 0xF0};
+
+// The belief with every free asteroid slot's left-over low bytes set to `lowByte`: the next
+// wave enters that far along its edge.
+void SetLeftoverLowBytes(Belief& belief, int lowByte);
+
+// Whether the next wave may be built within `frames` passes of the belief: the field is empty
+// and the wave timer runs out by then.
+bool WaveWithin(const Belief& belief, int frames);
+
 // One pass of the belief with these keys held.
 rules::Events StepBelief(Belief& belief, std::uint8_t keys);
 

@@ -25,6 +25,27 @@ int WorldIndexOf(const World& w, int id) {
 
 }  // namespace
 
+int ShipLostAtEntry(const PilotModel& model, int first, int watchShip) {
+    const Belief base = BeliefOf(model);
+    const int last = first - 1 + watchShip;
+    if (!base.exact || !WaveWithin(base, last - base.frame)) {
+        return -1;
+    }
+    int lost = -1;
+    for (const int lowByte : ENTRY_LOW_BYTES) {
+        Belief belief = base;
+        SetLeftoverLowBytes(belief, lowByte);
+        const int until = lost >= 0 ? lost - 1 : last;
+        for (int f = belief.frame + 1; f <= until; ++f) {
+            if (StepBelief(belief, f < first ? model.keysInEffect(f) : 0).shipsLost > 0) {
+                lost = f;
+                break;
+            }
+        }
+    }
+    return lost;
+}
+
 void StepGameAhead(const PilotModel& model, const World& committed, int first, int frames,
                    GameAhead& ahead, int watchShip) {
     ahead.splitCount = 0;

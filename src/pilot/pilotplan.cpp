@@ -196,8 +196,12 @@ void Foresee(Turn& turn) {
         return;
     }
     GameAhead& ahead = turn.ahead;
+    const int watchShip = turn.weights.searchPasses > 0 ? turn.weights.dodgeHorizon : 0;
     StepGameAhead(model, turn.committed, turn.first, HORIZON - (turn.first - turn.now), ahead,
-                  turn.weights.searchPasses > 0 ? turn.weights.dodgeHorizon : 0);
+                  watchShip);
+    if (ahead.shipLostFrame < 0 && watchShip > 0) {
+        ahead.shipLostFrame = ShipLostAtEntry(model, turn.first, watchShip);
+    }
     for (int k = 0; k < ahead.splitCount; ++k) {
         ahead.splits[k].joined[0] = ahead.splits[k].joined[1] = -1;
     }
@@ -550,18 +554,32 @@ void SearchEscapeOnTheGame(Turn& turn, KeptEscape& kept, int threatFrame, Escape
     }
     AdvanceToKeys(belief, turn.model, turn.first);
     const int until = threatFrame + weights.dodgeMargin;
+    // A wave that enters before then may enter anywhere its unseen low bytes allow: the plan
+    // must keep the ship at both ends of their range as well.
+    Belief variants[ENTRY_VARIANTS];
+    int variantCount = 0;
+    if (WaveWithin(belief, until - belief.frame)) {
+        for (const int lowByte : ENTRY_LOW_BYTES) {
+            variants[variantCount] = belief;
+            SetLeftoverLowBytes(variants[variantCount++], lowByte);
+        }
+    }
     KeyPlan plan;
     bool found = false;
     int passes = 0;
     if (follows) {
         plan = kept.plan.after();
-        found = PlanKeepsShip(belief, plan, std::max(until, kept.until), passes);
+        const int keptUntil = std::max(until, kept.until);
+        found = PlanKeepsShip(belief, plan, keptUntil, passes);
+        for (int v = 0; v < variantCount && found; ++v) {
+            found = PlanKeepsShip(variants[v], plan, keptUntil, passes);
+        }
     }
     if (!found) {
         // The plans the last turn found wanting start a frame later now, and seldom do
         // better: the search goes on where it stopped.
-        const SearchResult r =
-            SearchEscape(belief, until, weights.searchPasses, resumes ? kept.resumeCost : 0);
+        const SearchResult r = SearchEscape(belief, variants, variantCount, until,
+                                            weights.searchPasses, resumes ? kept.resumeCost : 0);
         found = r.found;
         plan = r.plan;
         if (!found && r.stoppedAt >= 0) {
@@ -645,31 +663,29 @@ Escape FindEscape(Turn& turn, const Aim& aim, KeptEscape& kept) {
     return escape;
 }
 
-// Shorter flights: with nothing on course for it, the ship closes in on the middle of the
-// asteroids while its nose is on a target; a shot leaves before the thrust of its frame, so it
-// stays exact.
-bool ApproachThrust(const Turn& turn) {
+// Shorter flights: with nothing on course for it, the ship closes in on its target while its
+// nose is on it; a shot leaves before the thrust of its frame, so it stays exact. Its target,
+// not the asteroids' middle: late in a wave the asteroids left are spread over the field, and
+// between waves the target is where the next wave enters.
+bool ApproachThrust(const Turn& turn, const ShotResult& target) {
     const World& committed = turn.committed;
     const ShipState& ship = committed.ship;
+    const PlanWeights& w = turn.weights;
     // Without the lock the fragments to come and the saucer's aim are guesses: a ship on the
     // move meets them.
-    if (!turn.foresight || turn.model.lives < turn.weights.approachShips ||
-        (turn.weights.approachSaucer == 0 && (committed.saucer.present || turn.entryFrame >= 0))) {
+    if (!turn.foresight || turn.model.lives < w.approachShips ||
+        (w.approachSaucer == 0 && (committed.saucer.present || turn.entryFrame >= 0))) {
         return false;
     }
-    long dx = 0, dy = 0;
-    for (int r = 0; r < committed.asteroidCount; ++r) {
-        dx += WrapDelta(committed.asteroids[r].body.x, ship.x, rules::FIELD_X);
-        dy += WrapDelta(committed.asteroids[r].body.y, ship.y, rules::FIELD_Y);
-    }
-    dx /= committed.asteroidCount;
-    dy /= committed.asteroidCount;
+    int hx = 0, hy = 0;
+    HitPoint(turn.layout, target, hx, hy);
+    const long dx = WrapDelta(hx, ship.x, rules::FIELD_X);
+    const long dy = WrapDelta(hy, ship.y, rules::FIELD_Y);
+    const long near = w.approachDistance;
     const long along = (static_cast<long>(rules::Cosine(ship.direction)) * ship.vx +
                         static_cast<long>(rules::Sine(ship.direction)) * ship.vy) /
                        rules::SINE_ONE;
-    const long ahead =
-        (rules::Cosine(ship.direction) * dx + rules::Sine(ship.direction) * dy) / rules::SINE_ONE;
-    return ahead > turn.weights.approachDistance && along < turn.weights.approachSpeed;
+    return dx * dx + dy * dy > near * near && along < w.approachSpeed;
 }
 
 struct Keys {
@@ -746,7 +762,7 @@ Keys ChooseKeys(Turn& turn, const Costs& costs, const Aim& aim, const Escape& es
     }
     if (weights.approachSpeed > 0 && !escape.escaping && choice.threatFrame < 0 &&
         bestK <= weights.approachTurn && best.target >= 0 && committed.asteroidCount > 0 &&
-        ApproachThrust(turn)) {
+        ApproachThrust(turn, best)) {
         out.held |= rules::keys::THRUST;
     }
     return out;

@@ -96,12 +96,12 @@ struct PlanWeights {
     // velocity, the next wave and hyperspace; 0: the pilot plays from its sightings alone.
     int knowRandom = 1;
     // Shorter flights: while the lock is trusted, nothing threatens and its nose is on its
-    // target (or `approachTurn` frames from it), the ship thrusts when the middle of the asteroids
-    // lies ahead of it farther than `approachDistance` (internal units), up to `approachSpeed`
-    // along its nose (8.8 internal units a frame; 0: never). A shot from a ship on the move is
-    // faster by its speed.
-    int approachSpeed = 8192;
-    int approachDistance = 0;
+    // target (or `approachTurn` frames from it), the ship thrusts while the target's hit point
+    // is farther than `approachDistance` (internal units), up to `approachSpeed` along its nose
+    // (8.8 internal units a frame; 0: never). A shot from a ship on the move is faster by its
+    // speed.
+    int approachSpeed = 12000;
+    int approachDistance = 1000;
     // 0: no closing in while a saucer is on the field or foreseen to enter within the
     // layout's frames; its shots are what a ship on the move mostly meets.
     int approachSaucer = 1;
@@ -119,7 +119,7 @@ struct PlanWeights {
     int fragmentRadius = 3000;
     // Frames the game's own state, stepped with a thrust's keys and then coasting, must keep
     // the ship alive before the thrust is given, where the belief is exact (0: not asked).
-    int thrustCheck = 0;
+    int thrustCheck = 30;
     // The game's passes a turn may step in the search for an escape on the game's own state,
     // where the courses find none and the belief is exact (0: no search).
     int searchPasses = 5000;

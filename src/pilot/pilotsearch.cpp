@@ -49,6 +49,11 @@ bool PlanKeepsShip(const Belief& start, const KeyPlan& plan, int until, int& pas
 }
 
 SearchResult SearchEscape(const Belief& start, int until, int budget, int fromCost) {
+    return SearchEscape(start, nullptr, 0, until, budget, fromCost);
+}
+
+SearchResult SearchEscape(const Belief& start, const Belief* variants, int variantCount, int until,
+                          int budget, int fromCost) {
     SearchResult result;
     const int frames = until - start.frame;
     if (frames <= 0) {
@@ -96,7 +101,11 @@ SearchResult SearchEscape(const Belief& start, int until, int budget, int fromCo
                 const bool safe = StepKeeping(b, rules::keys::THRUST, pushed, steps) &&
                                   StepKeeping(b, 0, rest - pushed, steps);
                 result.passes += steps;
-                if (safe) {
+                bool everywhere = safe;
+                for (int v = 0; v < variantCount && everywhere; ++v) {
+                    everywhere = PlanKeepsShip(variants[v], plan, until, result.passes);
+                }
+                if (everywhere) {
                     result.found = true;
                     result.plan = plan;
                     return result;

@@ -57,4 +57,9 @@ bool PlanKeepsShip(const Belief& start, const KeyPlan& plan, int until, int& pas
 // keys act.
 SearchResult SearchEscape(const Belief& start, int until, int budget, int fromCost = 0);
 
+// The same, where a plan must also keep the ship when stepped from each of `variants` (the
+// same frame as `start`, with what the screen does not tell set otherwise).
+SearchResult SearchEscape(const Belief& start, const Belief* variants, int variantCount, int until,
+                          int budget, int fromCost = 0);
+
 }  // namespace pilot

@@ -104,12 +104,10 @@ const std::vector<SettingInfo>& Settings() {
          "1: take the locked random generator's word for fragments, waves and hyperspace",
          [](PlanWeights& w) -> int& { return w.knowRandom; }},
         {"approachSpeed", 0, rules::VELOCITY_LIMIT,
-         "8.8 units a frame: the ship closes in on the asteroids' middle up to this speed (0: "
-         "never)",
+         "8.8 units a frame: the ship closes in on its target up to this speed (0: never)",
          [](PlanWeights& w) -> int& { return w.approachSpeed; }},
-        {"approachDistance", -FIELD_X / 2, FIELD_X / 2,
-         "internal units: the ship stops closing in this near the asteroids' middle (below 0: "
-         "beyond it)",
+        {"approachDistance", 0, FIELD_X / 2,
+         "internal units: the ship stops closing in this near its target's hit point",
          [](PlanWeights& w) -> int& { return w.approachDistance; }},
         {"approachTurn", 0, APPROACH_TURN_MAX,
          "frames of turning to its target within which the ship still closes in",
