@@ -148,12 +148,9 @@ TEST(PilotSearch, AWaveAboutToEnterIsEscapedWhereverItsUnseenLowBytesPutIt) {
     }
     ASSERT_TRUE(placed);
 
-    pilot::Belief variants[pilot::ENTRY_VARIANTS];
-    for (int v = 0; v < pilot::ENTRY_VARIANTS; ++v) {
-        variants[v] = start;
-        pilot::SetLeftoverLowBytes(variants[v], pilot::ENTRY_LOW_BYTES[v]);
-    }
     const int until = start.frame + PLAN_FRAMES;
+    pilot::Belief variants[pilot::ENTRY_VARIANTS];
+    ASSERT_EQ(pilot::EntryVariants(start, PLAN_FRAMES, variants), pilot::ENTRY_VARIANTS);
     EXPECT_EQ(pilot::SearchEscape(start, until, 1000000).plan.cost(), 0);
     const pilot::SearchResult r =
         pilot::SearchEscape(start, variants, pilot::ENTRY_VARIANTS, until, 1000000);

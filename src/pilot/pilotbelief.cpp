@@ -227,4 +227,15 @@ bool WaveWithin(const Belief& belief, int frames) {
     return s.inGame && s.asteroidCount() == 0 && s.waveTimer <= frames;
 }
 
+int EntryVariants(const Belief& belief, int frames, Belief (&out)[ENTRY_VARIANTS]) {
+    if (!WaveWithin(belief, frames)) {
+        return 0;
+    }
+    for (int v = 0; v < ENTRY_VARIANTS; ++v) {
+        out[v] = belief;
+        SetLeftoverLowBytes(out[v], ENTRY_LOW_BYTES[v]);
+    }
+    return ENTRY_VARIANTS;
+}
+
 }  // namespace pilot

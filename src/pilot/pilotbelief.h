@@ -49,6 +49,10 @@ void SetLeftoverLowBytes(Belief& belief, int lowByte);
 // and the wave timer runs out by then.
 bool WaveWithin(const Belief& belief, int frames);
 
+// The belief with the left-over low bytes at each end of their range, written to `out`, where
+// the next wave may be built within `frames` passes; the count written (0 or ENTRY_VARIANTS).
+int EntryVariants(const Belief& belief, int frames, Belief (&out)[ENTRY_VARIANTS]);
+
 // One pass of the belief with these keys held.
 rules::Events StepBelief(Belief& belief, std::uint8_t keys);
 

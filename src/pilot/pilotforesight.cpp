@@ -23,18 +23,12 @@ int WorldIndexOf(const World& w, int id) {
     return -1;
 }
 
-}  // namespace
-
-int ShipLostAtEntry(const PilotModel& model, int first, int watchShip) {
-    const Belief base = BeliefOf(model);
-    const int last = first - 1 + watchShip;
-    if (!base.exact || !WaveWithin(base, last - base.frame)) {
-        return -1;
-    }
+// The first frame the game, stepped from each of `variants` with the keys sent and then none,
+// loses the ship in, up to `last`; -1 where none does.
+int ShipLostInVariants(const PilotModel& model, int first, int last, Belief* variants, int count) {
     int lost = -1;
-    for (const int lowByte : ENTRY_LOW_BYTES) {
-        Belief belief = base;
-        SetLeftoverLowBytes(belief, lowByte);
+    for (int v = 0; v < count; ++v) {
+        Belief& belief = variants[v];
         const int until = lost >= 0 ? lost - 1 : last;
         for (int f = belief.frame + 1; f <= until; ++f) {
             if (StepBelief(belief, f < first ? model.keysInEffect(f) : 0).shipsLost > 0) {
@@ -46,6 +40,8 @@ int ShipLostAtEntry(const PilotModel& model, int first, int watchShip) {
     return lost;
 }
 
+}  // namespace
+
 void StepGameAhead(const PilotModel& model, const World& committed, int first, int frames,
                    GameAhead& ahead, int watchShip) {
     ahead.splitCount = 0;
@@ -54,6 +50,13 @@ void StepGameAhead(const PilotModel& model, const World& committed, int first, i
     ahead.shipLostFrame = -1;
     Belief belief = BeliefOf(model);
     rules::GameState& s = belief.state;
+    // A wave that may enter while the ship is watched may enter anywhere its unseen low bytes
+    // allow: the ship is watched at both ends of their range as well.
+    const int watchLast = first - 1 + watchShip;
+    Belief variants[ENTRY_VARIANTS];
+    const int variantCount = watchShip > 0 && belief.exact
+                                 ? EntryVariants(belief, watchLast - belief.frame, variants)
+                                 : 0;
     // What each slot holds, in the world's terms: an asteroid's id (> 0), a fragment made
     // ahead (-2 - 2 * split - fragment), or nothing known (0).
     int holds[rules::ASTEROID_SLOTS];
@@ -149,6 +152,9 @@ void StepGameAhead(const PilotModel& model, const World& committed, int first, i
                 ahead.saucerShot = Body{shot.x, shot.y, shot.vx, shot.vy};
             }
         }
+    }
+    if (ahead.shipLostFrame < 0) {
+        ahead.shipLostFrame = ShipLostInVariants(model, first, watchLast, variants, variantCount);
     }
 }
 

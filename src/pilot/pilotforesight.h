@@ -56,12 +56,8 @@ struct GameAhead {
 // Steps the game from the belief of the model's frame up to `frames` frames after `first`
 // (the first frame new keys act in): the keys sent act before it, and none after. The splits
 // are followed for PROJECTION frames; the saucer as far as `frames`.
-// Where the belief is exact, the ship is watched as far as `watchShip` frames after `first`.
-// The first frame the game, exact and stepped with the ship coasting as StepGameAhead steps
-// it, loses the ship in with the next wave entering at one end of its unseen low bytes or the
-// other, within `watchShip` frames after `first`; -1 where neither does or no wave comes.
-int ShipLostAtEntry(const PilotModel& model, int first, int watchShip);
-
+// Where the belief is exact, the ship is watched as far as `watchShip` frames after `first`,
+// with a wave that may enter by then at both ends of its unseen low bytes as well.
 void StepGameAhead(const PilotModel& model, const World& committed, int first, int frames,
                    GameAhead& ahead, int watchShip = 0);
 

@@ -196,12 +196,8 @@ void Foresee(Turn& turn) {
         return;
     }
     GameAhead& ahead = turn.ahead;
-    const int watchShip = turn.weights.searchPasses > 0 ? turn.weights.dodgeHorizon : 0;
     StepGameAhead(model, turn.committed, turn.first, HORIZON - (turn.first - turn.now), ahead,
-                  watchShip);
-    if (ahead.shipLostFrame < 0 && watchShip > 0) {
-        ahead.shipLostFrame = ShipLostAtEntry(model, turn.first, watchShip);
-    }
+                  turn.weights.searchPasses > 0 ? turn.weights.dodgeHorizon : 0);
     for (int k = 0; k < ahead.splitCount; ++k) {
         ahead.splits[k].joined[0] = ahead.splits[k].joined[1] = -1;
     }
@@ -557,13 +553,7 @@ void SearchEscapeOnTheGame(Turn& turn, KeptEscape& kept, int threatFrame, Escape
     // A wave that enters before then may enter anywhere its unseen low bytes allow: the plan
     // must keep the ship at both ends of their range as well.
     Belief variants[ENTRY_VARIANTS];
-    int variantCount = 0;
-    if (WaveWithin(belief, until - belief.frame)) {
-        for (const int lowByte : ENTRY_LOW_BYTES) {
-            variants[variantCount] = belief;
-            SetLeftoverLowBytes(variants[variantCount++], lowByte);
-        }
-    }
+    const int variantCount = EntryVariants(belief, until - belief.frame, variants);
     KeyPlan plan;
     bool found = false;
     int passes = 0;
