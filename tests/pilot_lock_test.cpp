@@ -168,8 +168,102 @@ TEST(PilotLock, FoundWithinTheFirstWaveAndHeldOverWholeGames) {
     std::printf("saucer shots %d, foreseen %d\n", shots, shotsForeseen);
     EXPECT_GE(shotsForeseen * 10, shots * 9);
     // A drop comes from a pass the screen leaves open (asteroids of one picture on one spot),
-    // and the lock is found again at the next split or wave: a few a game.
-    EXPECT_LE(drops, 3 * 6);
+    // and the lock is found again at the next split or wave: at most about one a game.
+    EXPECT_LE(drops, 6);
+}
+
+// Two wave asteroids side by side, split in one pass: their fragments' places do not tell
+// which pair is whose. Taken with the wrong parents the velocities the lock foretells are
+// contradicted at once; the other way of pairing them keeps it.
+TEST(PilotLock, FragmentsOfAsteroidsSplitSideBySideKeepTheLockWithTheRightParents) {
+    const int WAVE = 4;
+    const int FRAGMENT_ID = 100;
+    const int SCREEN_X = rules::FIELD_X >> rules::UNIT_SHIFT;
+    const int SCREEN_Y = rules::FIELD_Y >> rules::UNIT_SHIFT;
+    const int MID_BAND = 16;  // screen units into the band of the drawn high byte
+    rules::Generator made;
+    made.state = 0x2468;
+    pilot::LockFrame wave;
+    wave.frame = 1;
+    wave.wave = true;
+    std::vector<rules::WaveAsteroidDraw> draws;
+    for (int i = 0; i < WAVE; ++i) {
+        const rules::WaveAsteroidDraw d = rules::NextWaveAsteroid(made);
+        draws.push_back(d);
+        pilot::BornAsteroid b;
+        b.id = i + 1;
+        b.size = rules::SIZE_LARGE;
+        b.shape = d.shape;
+        const int across = rules::Wrap(d.vx >> rules::UNIT_SHIFT, SCREEN_X);
+        const int up = rules::Wrap(d.vy >> rules::UNIT_SHIFT, SCREEN_Y);
+        const int band = (d.high << (rules::BYTE_SHIFT - rules::UNIT_SHIFT)) + MID_BAND;
+        b.sx = d.leftEdge ? across : rules::Wrap(band + (d.vx >> rules::UNIT_SHIFT), SCREEN_X);
+        b.sy = d.leftEdge ? rules::Wrap(band + (d.vy >> rules::UNIT_SHIFT), SCREEN_Y) : up;
+        wave.born.push_back(b);
+    }
+    // The screen pins down every velocity the game drew, and rules out any other.
+    std::vector<std::pair<int, std::pair<int, int>>> truth;
+    for (int i = 0; i < WAVE; ++i) {
+        truth.push_back({i + 1, {draws[i].vx, draws[i].vy}});
+    }
+    const auto allows = [&truth](int id, int vx, int vy) {
+        for (const auto& t : truth) {
+            if (t.first == id) {
+                return t.second == std::make_pair(vx, vy) ? pilot::GeneratorLock::Fit::PINNED
+                                                          : pilot::GeneratorLock::Fit::CONTRADICTS;
+            }
+        }
+        return pilot::GeneratorLock::Fit::GONE;
+    };
+    // Asteroids 1 and 2 split in the next pass, in that order, two fragments each.
+    pilot::LockFrame split;
+    split.frame = 2;
+    std::vector<pilot::BornAsteroid> right;
+    const auto fragmentsOf = [&](rules::Generator g) {
+        right.clear();
+        for (int parent = 1; parent <= 2; ++parent) {
+            for (int k = 0; k < 2; ++k) {
+                const rules::FragmentDraw d =
+                    rules::NextFragment(g, draws[parent - 1].vx, draws[parent - 1].vy);
+                pilot::BornAsteroid b;
+                b.id = FRAGMENT_ID + static_cast<int>(right.size());
+                b.size = rules::SIZE_MEDIUM;
+                b.shape = d.shape;
+                b.parent = parent;
+                right.push_back(b);
+                truth.push_back({b.id, {d.vx, d.vy}});
+            }
+        }
+    };
+    // The nearest parents as the screen left them: the middle two swapped.
+    const auto wrong = [&right]() {
+        std::vector<pilot::BornAsteroid> born = right;
+        born[1].parent = 2;
+        born[2].parent = 1;
+        return born;
+    };
+    for (const bool otherWays : {false, true}) {
+        SCOPED_TRACE(otherWays ? "with the other way" : "nearest parents only");
+        truth.resize(WAVE);
+        pilot::GeneratorLock lock;
+        lock.reset();
+        lock.update(wave, allows);
+        ASSERT_TRUE(lock.locked());
+        fragmentsOf(lock.generator());
+        split.born = wrong();
+        split.otherParents.clear();
+        if (otherWays) {
+            split.otherParents.push_back(right);
+        }
+        lock.update(split, allows);
+        EXPECT_EQ(lock.locked(), otherWays);
+        EXPECT_EQ(lock.drops(), otherWays ? 0 : 1);
+        int vx = 0, vy = 0;
+        if (otherWays) {
+            ASSERT_TRUE(lock.velocityOf(FRAGMENT_ID + 1, vx, vy));
+            EXPECT_EQ(std::make_pair(vx, vy), truth[WAVE + 1].second);
+        }
+    }
 }
 
 TEST(PilotLock, KeepsCountingOverLostDatagrams) {

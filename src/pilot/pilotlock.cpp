@@ -80,14 +80,20 @@ bool GeneratorLock::velocityOf(int id, int& vx, int& vy) const {
     if (!locked_) {
         return false;
     }
-    for (const KnownAsteroid& r : guesses_.front().asteroids) {
-        if (r.id == id) {
-            vx = r.vx;
-            vy = r.vy;
-            return true;
+    // Guesses that differ only in which fragments are whose agree on the generator, not on
+    // those fragments' velocities.
+    bool found = false;
+    for (const Guess& h : guesses_) {
+        const auto it = std::find_if(h.asteroids.begin(), h.asteroids.end(),
+                                     [id](const KnownAsteroid& r) { return r.id == id; });
+        if (it == h.asteroids.end() || (found && (it->vx != vx || it->vy != vy))) {
+            return false;
         }
+        vx = it->vx;
+        vy = it->vy;
+        found = true;
     }
-    return false;
+    return found;
 }
 
 bool GeneratorLock::saucerSteps(int& shotSteps, int& saucerVy) const {
@@ -139,19 +145,19 @@ bool GeneratorLock::buildWave(Guess& h, const LockFrame& f) const {
 // fragment hit in the very pass it was made (shots meeting a wave at its edge) is never drawn
 // but made its calls, right before or right after its sibling; fragments whose parent was
 // never drawn are that one's, made after it. Each way is tried: the shapes tell them apart.
-void GeneratorLock::fragments(const Guess& start, const LockFrame& f,
+void GeneratorLock::fragments(const Guess& start, const std::vector<BornAsteroid>& born,
                               std::vector<Guess>& out) const {
     struct Step {
         const BornAsteroid* seen = nullptr;  // null: a fragment never drawn
         const BornAsteroid* sibling = nullptr;
     };
     std::vector<const BornAsteroid*> lone;  // the only fragment drawn of its parent
-    for (const BornAsteroid& b : f.born) {
+    for (const BornAsteroid& b : born) {
         if (b.parent == 0) {
             continue;
         }
         int siblings = 0;
-        for (const BornAsteroid& c : f.born) {
+        for (const BornAsteroid& c : born) {
             siblings += c.parent == b.parent ? 1 : 0;
         }
         if (siblings == 1) {
@@ -164,7 +170,7 @@ void GeneratorLock::fragments(const Guess& start, const LockFrame& f,
         // Two bits a lone fragment: bit 0 a sibling never drawn, bit 1 that it came first.
         std::vector<Step> steps;
         bool valid = true;
-        for (const BornAsteroid& b : f.born) {
+        for (const BornAsteroid& b : born) {
             const auto it = std::find(lone.begin(), lone.end(), &b);
             const int bits =
                 it == lone.end() ? 0 : (way >> (2 * static_cast<int>(it - lone.begin()))) & 3;
@@ -229,6 +235,15 @@ void GeneratorLock::fragments(const Guess& start, const LockFrame& f,
     }
 }
 
+// The fragments with each way of pairing them with their parents the model saw.
+void GeneratorLock::allFragments(const Guess& start, const LockFrame& f,
+                                 std::vector<Guess>& out) const {
+    fragments(start, f.born, out);
+    for (const std::vector<BornAsteroid>& born : f.otherParents) {
+        fragments(start, born, out);
+    }
+}
+
 bool GeneratorLock::identify(const LockFrame& f) {
     guesses_.clear();
     const int n = static_cast<int>(f.born.size());
@@ -290,7 +305,7 @@ bool GeneratorLock::identifyFromSplits(const LockFrame& f) {
         Guess h;
         h.g.state = static_cast<std::uint16_t>(s);
         made.clear();
-        fragments(h, f, made);
+        allFragments(h, f, made);
         for (Guess& m : made) {
             if (m.asteroids.empty()) {
                 continue;
@@ -465,6 +480,23 @@ void GeneratorLock::settle(const LockFrame& f, const char* why) {
     locked_ = one;
 }
 
+bool GeneratorLock::SameGuess(const Guess& a, const Guess& b) {
+    if (a.g.state != b.g.state || a.g.calls != b.g.calls || a.counter != b.counter ||
+        a.saucerVy != b.saucerVy || a.shotSteps != b.shotSteps || a.smallAtOnce != b.smallAtOnce ||
+        a.saucer != b.saucer || a.confirmed != b.confirmed || a.shotValue != b.shotValue ||
+        a.asteroids.size() != b.asteroids.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.asteroids.size(); ++i) {
+        const KnownAsteroid& r = a.asteroids[i];
+        const KnownAsteroid& q = b.asteroids[i];
+        if (r.id != q.id || r.vx != q.vx || r.vy != q.vy || r.confirmed != q.confirmed) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void GeneratorLock::update(const LockFrame& f, const VelocityCheck& allows) {
     const int passes = std::max(f.passes, 1);
     const bool searching = guesses_.empty();
@@ -490,7 +522,7 @@ void GeneratorLock::update(const LockFrame& f, const VelocityCheck& allows) {
             if (f.wave) {
                 made.push_back(h);
             } else {
-                fragments(h, f, made);
+                allFragments(h, f, made);
             }
             if (made.empty()) {
                 why = "Bruchstück anders als erwartet";
@@ -540,6 +572,23 @@ void GeneratorLock::update(const LockFrame& f, const VelocityCheck& allows) {
         ++kept;
     }
     next.resize(kept);
+    // Ways of pairing fragments with parents of the same velocity make the same guess.
+    if (!f.otherParents.empty()) {
+        kept = 0;
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            bool seen = false;
+            for (std::size_t j = 0; j < kept && !seen; ++j) {
+                seen = SameGuess(next[j], next[i]);
+            }
+            if (!seen) {
+                if (kept != i) {
+                    next[kept] = std::move(next[i]);
+                }
+                ++kept;
+            }
+        }
+        next.resize(kept);
+    }
     if (static_cast<int>(kept) > MAX_SPLIT_GUESSES) {
         next.clear();
         why = "zu viele Möglichkeiten";

@@ -34,6 +34,9 @@ struct LockFrame {
     int passes = 1;     // game passes since the frame before (more when datagrams were lost)
     bool wave = false;  // `born` is a new wave
     std::vector<BornAsteroid> born;
+    // Where it is in doubt which fragments are whose (asteroids split side by side): `born`
+    // with the parents of each other way of pairing them.
+    std::vector<std::vector<BornAsteroid>> otherParents;
     bool hyperspace = false;      // the ship jumped in this pass
     bool shipAlive = false;       // the ship was drawn in this frame and in the one before
     bool saucerEntered = false;   // drawn for the first time in this frame
@@ -74,7 +77,8 @@ public:
     // Calls counted since the lock was found.
     long callsCounted() const;
     int drops() const { return drops_; }
-    // An asteroid whose velocity the lock knows from the calls that made it.
+    // An asteroid whose velocity the lock knows from the calls that made it, the same in
+    // every guess.
     bool velocityOf(int id, int& vx, int& vy) const;
     // The saucer's shot of the pass last taken in: the random value it drew (a large saucer's
     // direction byte) and the saucer's vertical speed; false without one or without the lock.
@@ -110,10 +114,13 @@ private:
         std::vector<KnownAsteroid> asteroids;
     };
 
+    static bool SameGuess(const Guess& a, const Guess& b);
     bool identify(const LockFrame& f);
     bool identifyFromSplits(const LockFrame& f);
     bool buildWave(Guess& h, const LockFrame& f) const;
-    void fragments(const Guess& start, const LockFrame& f, std::vector<Guess>& out) const;
+    void fragments(const Guess& start, const std::vector<BornAsteroid>& born,
+                   std::vector<Guess>& out) const;
+    void allFragments(const Guess& start, const LockFrame& f, std::vector<Guess>& out) const;
     void passOn(Guess h, const LockFrame& f, int passes, std::vector<Guess>& next,
                 const char*& why) const;
     void blindPass(Guess& h) const;

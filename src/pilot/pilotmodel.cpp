@@ -60,7 +60,12 @@ const int ECHO_WINDOW = 32;          // the last frames whose echoes are counted
 const int ECHOES_TRUSTED = 16;       // of them echoing the answer before: the echo is taken
 const int HIGH_OF_SCREEN_SHIFT = rules::BYTE_SHIFT - UNIT_SHIFT;  // screen unit >> 5 = high byte
 const int PARENT_REACH = 16;  // screen units from a parent's last place to its fragment's first
-const int AIM_SLACK = 2;      // direction units the small saucer's coarse aim may be off
+// Ways of pairing a pass's fragments with their parents handed to the lock where that is in
+// doubt, and the cost of a fragment whose sibling was not drawn, in screen units.
+const int MAX_PARENTINGS = 8;
+const int LONE_FRAGMENT_COST = PARENT_REACH;
+const int MAX_PARENTING_STEPS = 4096;  // the search over the pairings stops there
+const int AIM_SLACK = 2;               // direction units the small saucer's coarse aim may be off
 // Frames from the last asteroid gone to the next wave drawn: the wave timer's passes, then
 // the pass that builds it.
 const int WAVE_DELAY = rules::WAVE_DELAY_FRAMES + 1;
@@ -924,6 +929,149 @@ void PilotModel::updateSaucer(const GameStatus& status) {
     saucerPresent = true;
 }
 
+namespace {
+
+struct ParentCandidate {
+    int vanished = 0;
+    int distance = 0;
+};
+
+// The cheapest ways to give each fragment a parent, best first: the fragments of one parent
+// come one after the other in `near`'s order, and each parent has one or two.
+class Parentings {
+public:
+    explicit Parentings(const std::vector<std::vector<ParentCandidate>>& near,
+                        const std::vector<int>& sizes)
+        : near_(near), sizes_(sizes), way_(near.size(), -1) {
+        search(0, 0, 0);
+        std::sort(found_.begin(), found_.end());
+    }
+    // Each way: its cost and the vanished asteroid of each fragment (-1: none).
+    const std::vector<std::pair<int, std::vector<int>>>& ways() const { return found_; }
+
+private:
+    void search(std::size_t i, std::uint64_t used, int cost) {
+        if (++steps_ > MAX_PARENTING_STEPS ||
+            (found_.size() == MAX_PARENTINGS && cost >= worst())) {
+            return;
+        }
+        if (i == near_.size()) {
+            keep(cost);
+            return;
+        }
+        if (near_[i].empty()) {
+            way_[i] = -1;
+            search(i + 1, used, cost);
+            return;
+        }
+        for (const ParentCandidate& p : near_[i]) {
+            const std::uint64_t bit = std::uint64_t{1} << p.vanished;
+            if ((used & bit) != 0) {
+                continue;
+            }
+            way_[i] = p.vanished;
+            if (i + 1 < near_.size() && sizes_[i + 1] == sizes_[i]) {
+                for (const ParentCandidate& q : near_[i + 1]) {
+                    if (q.vanished == p.vanished) {
+                        way_[i + 1] = p.vanished;
+                        search(i + 2, used | bit, cost + p.distance + q.distance);
+                    }
+                }
+            }
+            search(i + 1, used | bit, cost + p.distance + LONE_FRAGMENT_COST);
+        }
+    }
+    int worst() const {
+        int w = 0;
+        for (const auto& f : found_) {
+            w = std::max(w, f.first);
+        }
+        return w;
+    }
+    void keep(int cost) {
+        if (found_.size() == MAX_PARENTINGS) {
+            const auto it = std::max_element(found_.begin(), found_.end());
+            *it = {cost, way_};
+        } else {
+            found_.emplace_back(cost, way_);
+        }
+    }
+
+    const std::vector<std::vector<ParentCandidate>>& near_;
+    const std::vector<int>& sizes_;
+    std::vector<int> way_;
+    std::vector<std::pair<int, std::vector<int>>> found_;
+    int steps_ = 0;
+};
+
+}  // namespace
+
+// The parents of a pass's fragments, from the asteroids one size up that were not seen
+// again: the nearest of each. A parent makes its two fragments one after the other into the
+// highest free slots, so siblings are drawn side by side; where asteroids split side by side
+// and it is in doubt which fragments are whose, the other ways of pairing them within reach
+// go to the lock as well, whose checks of the velocities tell them apart.
+void PilotModel::parentFragments(LockFrame& f) const {
+    const std::size_t n = f.born.size();
+    std::vector<std::vector<ParentCandidate>> near(n);
+    std::vector<int> sizes(n);
+    bool doubt = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const BornAsteroid& b = f.born[i];
+        sizes[i] = b.size;
+        for (std::size_t v = 0; v < vanished_.size() && v < 64; ++v) {
+            const AsteroidTrack& p = vanished_[v];
+            if (p.size != 2 * b.size) {
+                continue;
+            }
+            const int d = ScreenDelta(p.x.position(previousFrame_) >> UNIT_SHIFT, b.sx, SCREEN_X) +
+                          ScreenDelta(p.y.position(previousFrame_) >> UNIT_SHIFT, b.sy, SCREEN_Y);
+            if (d <= PARENT_REACH) {
+                near[i].push_back(ParentCandidate{static_cast<int>(v), d});
+            }
+        }
+        // Nearest first; of equal distances the earlier track, as the search before.
+        std::stable_sort(near[i].begin(), near[i].end(),
+                         [](const ParentCandidate& a, const ParentCandidate& c) {
+                             return a.distance < c.distance;
+                         });
+        doubt = doubt || near[i].size() > 1;
+    }
+    auto parented = [this, &f](const std::vector<int>& way) {
+        std::vector<BornAsteroid> born = f.born;
+        for (std::size_t i = 0; i < born.size(); ++i) {
+            BornAsteroid& b = born[i];
+            b.parent = 0;
+            b.parentKnown = false;
+            b.parentVx = b.parentVy = 0;
+            if (way[i] < 0) {
+                continue;
+            }
+            const AsteroidTrack& p = vanished_[static_cast<std::size_t>(way[i])];
+            b.parent = p.id;
+            b.parentKnown =
+                p.x.spread() == 0 && p.y.spread() == 0 && p.x.count() > 0 && p.y.count() > 0;
+            b.parentVx = p.x.velocity();
+            b.parentVy = p.y.velocity();
+        }
+        return born;
+    };
+    std::vector<int> nearest(n, -1);
+    for (std::size_t i = 0; i < n; ++i) {
+        nearest[i] = near[i].empty() ? -1 : near[i].front().vanished;
+    }
+    f.born = parented(nearest);
+    if (!doubt) {
+        return;
+    }
+    const Parentings parentings(near, sizes);
+    for (const auto& way : parentings.ways()) {
+        if (way.second != nearest) {
+            f.otherParents.push_back(parented(way.second));
+        }
+    }
+}
+
 void PilotModel::updateLock(const GameStatus& status) {
     if (previousExplosions_ < 0) {
         return;  // the first frame of a game: nothing to compare with
@@ -954,33 +1102,10 @@ void PilotModel::updateLock(const GameStatus& status) {
         b.shape = it->shape;
         b.sx = it->x.position(frame) >> UNIT_SHIFT;
         b.sy = it->y.position(frame) >> UNIT_SHIFT;
-        if (!f.wave) {
-            // The parent: the nearest asteroid one size up that was not seen again.
-            int best = -1;
-            int bestDistance = PARENT_REACH + 1;
-            for (std::size_t v = 0; v < vanished_.size(); ++v) {
-                const AsteroidTrack& p = vanished_[v];
-                if (p.size != 2 * b.size) {
-                    continue;
-                }
-                const int d =
-                    ScreenDelta(p.x.position(previousFrame_) >> UNIT_SHIFT, b.sx, SCREEN_X) +
-                    ScreenDelta(p.y.position(previousFrame_) >> UNIT_SHIFT, b.sy, SCREEN_Y);
-                if (d < bestDistance) {
-                    bestDistance = d;
-                    best = static_cast<int>(v);
-                }
-            }
-            if (best >= 0) {
-                const AsteroidTrack& p = vanished_[static_cast<std::size_t>(best)];
-                b.parent = p.id;
-                b.parentKnown =
-                    p.x.spread() == 0 && p.y.spread() == 0 && p.x.count() > 0 && p.y.count() > 0;
-                b.parentVx = p.x.velocity();
-                b.parentVy = p.y.velocity();
-            }
-        }
         f.born.push_back(b);
+    }
+    if (!f.wave) {
+        parentFragments(f);
     }
     const bool shipBefore = previousShipPresent_;
     f.shipAlive = shipBefore && shipPresent;

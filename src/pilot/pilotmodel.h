@@ -191,6 +191,7 @@ private:
     void updateSaucer(const GameStatus& status);
     void addFiredShots();
     void updateLock(const GameStatus& status);
+    void parentFragments(LockFrame& f) const;
     void predictWave();
     void updateSaucerClock();
 

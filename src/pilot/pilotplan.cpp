@@ -28,8 +28,11 @@ const int MAX_FOLLOW_EVALUATIONS = 256;  // shots weighed for the follow-ups in 
 const int FOLLOW_BONUS_BOUND = 50;
 const int LANDING_WATCH = 30;    // frames after its return the landing must stay clear
 const int LANDING_MARGIN = 100;  // internal units beyond an asteroid's reach
-const int SAFE_COAST = 60;       // frames a course after a thrust must stay clear
-const int FORESIGHT_ROUNDS = 3;  // large, medium, small
+const int SAFE_COAST = 60;
+const int WAVE_EDGE_BAND = 768;         // internal units either side of a wave's entry edge
+const int WAVE_EDGE_HOME_SPEED = 4096;  // 8.8: the ship's way home out of that band       // frames
+                                        // a course after a thrust must stay clear
+const int FORESIGHT_ROUNDS = 3;         // large, medium, small
 // Frames a lock must have held before its word is taken for fragments still to be made: a
 // wrong lock, soon dropped, would send shots after asteroids that never come.
 const int FORESIGHT_TRUST = 120;
@@ -777,6 +780,23 @@ bool BeliefKeepsShip(const Turn& turn, std::uint8_t keys, int frames) {
     return true;
 }
 
+// Without foresight the next wave may enter anywhere along its edges: a ship that waits for
+// it near one makes its way home faster.
+bool WaveEdgeNear(const Turn& turn) {
+    const ShipState& ship = turn.committed.ship;
+    const auto near = [](int v, int period) {
+        return v < WAVE_EDGE_BAND || v >= period - WAVE_EDGE_BAND;
+    };
+    return !turn.foresight && turn.committed.asteroidCount == 0 &&
+           (near(ship.x, rules::FIELD_X) || near(ship.y, rules::FIELD_Y));
+}
+
+PlanWeights FasterHome(const PlanWeights& w) {
+    PlanWeights faster = w;
+    faster.homeSpeed = std::max(w.homeSpeed, WAVE_EDGE_HOME_SPEED);
+    return faster;
+}
+
 // Nothing to aim at and nothing coming (mostly the pause between two waves, and after an
 // escape or a jump): the ship makes its way home, or after the asteroids left that no shot
 // reaches yet. Then no thrust but an escape's may leave a course that does not coast clear.
@@ -793,7 +813,7 @@ void RunErrands(Turn& turn, const Aim& aim, const Escape& escape, Keys& keysOut)
             keysOut.held = static_cast<std::uint8_t>(chase);
             choice.errand = Errand::CHASE;
         } else if (weights.homeRadius > 0) {
-            keysOut.held = HomeKeys(ship, weights);
+            keysOut.held = HomeKeys(ship, WaveEdgeNear(turn) ? FasterHome(weights) : weights);
             choice.errand = Errand::HOME;
             choice.goalX = weights.homeX;
             choice.goalY = weights.homeY;
