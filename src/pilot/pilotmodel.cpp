@@ -65,6 +65,7 @@ const int PARENT_REACH = 16;  // screen units from a parent's last place to its 
 const int MAX_PARENTINGS = 8;
 const int LONE_FRAGMENT_COST = PARENT_REACH;
 const int MAX_PARENTING_STEPS = 4096;  // the search over the pairings stops there
+const std::size_t MAX_PARENTS = 64;    // asteroids gone in one pass that may be parents: a bit each
 const int AIM_SLACK = 2;               // direction units the small saucer's coarse aim may be off
 // Frames from the last asteroid gone to the next wave drawn: the wave timer's passes, then
 // the pass that builds it.
@@ -1019,7 +1020,7 @@ void PilotModel::parentFragments(LockFrame& f) const {
     for (std::size_t i = 0; i < n; ++i) {
         const BornAsteroid& b = f.born[i];
         sizes[i] = b.size;
-        for (std::size_t v = 0; v < vanished_.size() && v < 64; ++v) {
+        for (std::size_t v = 0; v < vanished_.size() && v < MAX_PARENTS; ++v) {
             const AsteroidTrack& p = vanished_[v];
             if (p.size != 2 * b.size) {
                 continue;
