@@ -74,6 +74,9 @@ TEST(PilotBelief, SteppedWithTheGamesKeysItForetellsTheHost) {
         // The ship at rest: under thrust the screen gives its place to the unit only, and
         // what the belief makes of a flying ship is another question than this one.
         planner.weights.approachSpeed = 0;
+        // And its shots weighed as a ship at rest weighs them.
+        planner.weights.lockedOpportunity = planner.weights.opportunity;
+        planner.weights.lockedFlightPercent = planner.weights.flightPercent;
         model.reset();
         std::vector<std::uint8_t> answers(1, 0);  // by the frame answered
         std::vector<Pending> pending;

@@ -70,6 +70,9 @@ struct Turn {
 
     // Foresight, with the lock.
     bool foresight = false;
+    // The weights of shots, by whether there is foresight.
+    int flightPercent = 0;
+    int opportunity = 0;
     // A shot must not split an asteroid in this frame or before: see Costs::upsets.
     int protectedFrame = -1;
     // With the lock and the saucer's clock, the next saucer's entry, a target from then on:
@@ -195,6 +198,9 @@ void Foresee(Turn& turn) {
     const PilotModel& model = turn.model;
     turn.foresight = turn.weights.knowRandom != 0 && model.lock.locked() &&
                      turn.now - model.lock.lockedSince() >= FORESIGHT_TRUST;
+    const PlanWeights& w = turn.weights;
+    turn.flightPercent = turn.foresight ? w.lockedFlightPercent : w.flightPercent;
+    turn.opportunity = turn.foresight ? w.lockedOpportunity : w.opportunity;
     if (!turn.foresight) {
         return;
     }
@@ -329,7 +335,7 @@ public:
     int of(const ShotResult& r) const {
         const PlanWeights& w = turn_.weights;
         const int threatFrame = turn_.choice.threatFrame;
-        int cost = r.hitFrame - turn_.now + (r.hitFrame - r.fireFrame) * w.flightPercent / 100;
+        int cost = r.hitFrame - turn_.now + (r.hitFrame - r.fireFrame) * turn_.flightPercent / 100;
         if (r.target == -1) {
             cost -= turn_.saucerSmall ? w.saucerSmall : w.saucerLarge;
         } else {
@@ -357,7 +363,7 @@ public:
     int lastUsefulHit(int bound, int fireFrame) const {
         return bound == NO_HIT ? NO_HIT
                                : LastHitBelow(bound + maxBonus_, turn_.now, fireFrame,
-                                              turn_.weights.flightPercent, life(fireFrame));
+                                              turn_.flightPercent, life(fireFrame));
     }
 
 private:
@@ -728,7 +734,7 @@ Keys ChooseKeys(Turn& turn, const Costs& costs, const Aim& aim, const Escape& es
             r = Evaluate(turn.layout, ship, ship.direction, first, costs.life(first));
         }
         if (r.target != NO_TARGET && !costs.upsets(r) &&
-            (r.hitFrame - first <= weights.opportunity || r.target == best.target ||
+            (r.hitFrame - first <= turn.opportunity || r.target == best.target ||
              (bestK <= 1 && r.hitFrame == best.hitFrame))) {
             out.fires = true;
             choice.fireFrame = first;

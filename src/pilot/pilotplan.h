@@ -123,6 +123,11 @@ struct PlanWeights {
     // The game's passes a turn may step in the search for an escape on the game's own state,
     // where the courses find none and the belief is exact (0: no search).
     int searchPasses = 5000;
+    // `opportunity` and `flightPercent` while the lock's foresight is on: a ship that flies
+    // gives its shots its speed, so a flight costs it less than its turn, and a long shot
+    // taken on the way holds a slot the planned ones then wait for.
+    int lockedOpportunity = 0;
+    int lockedFlightPercent = -19;
 };
 
 class Planner {

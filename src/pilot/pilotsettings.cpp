@@ -135,6 +135,10 @@ const std::vector<SettingInfo>& Settings() {
          "frames the game, stepped with a thrust and then coasting, must keep the ship (0: "
          "not asked)",
          [](PlanWeights& w) -> int& { return w.thrustCheck; }},
+        {"lockedOpportunity", 0, SHOT_LIFE_MAX, "opportunity while the lock's foresight is on",
+         [](PlanWeights& w) -> int& { return w.lockedOpportunity; }},
+        {"lockedFlightPercent", -100, 100, "flightPercent while the lock's foresight is on",
+         [](PlanWeights& w) -> int& { return w.lockedFlightPercent; }},
     };
     return table;
 }
