@@ -178,7 +178,7 @@ TEST(PilotSettings, DefaultsPlayThePilotsGamesAndSettingsChangeThem) {
     // The scores of these games with the pilot's built-in weights (first taken from the pilot
     // before it had settings, taken again whenever its play changes): the defaults are those
     // weights.
-    const std::vector<int> before = {20700, 17760};
+    const std::vector<int> before = {16700, 20380};
     EXPECT_EQ(arenaScores("defaults", "--seeds 1-2 --frames 3000"), before);
 
     // Every default written out is the same as none given.
@@ -193,12 +193,12 @@ TEST(PilotSettings, DefaultsPlayThePilotsGamesAndSettingsChangeThem) {
     // One weight changed, on the command line or from a file, later ones winning.
     const std::vector<int> changed = arenaScores("set",
                                                  "--seeds 1 --frames 1500 --set "
-                                                 "lookaheadTargets=1");
+                                                 "followPercent=0");
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_NE(changed, arenaScores("unset", "--seeds 1 --frames 1500"));
-    const std::string file = writeFile("one", "lookaheadTargets = 2\n");
+    const std::string file = writeFile("one", "followPercent = 40\n");
     EXPECT_EQ(arenaScores("file", "--seeds 1 --frames 1500 --settings '" + file +
-                                      "' --set lookaheadTargets=1"),
+                                      "' --set followPercent=0"),
               changed);
 }
 

@@ -67,7 +67,7 @@ struct PlanChoice {
 
 // What the plan weighs a hit by, in frames gained; the defaults are the measured best.
 struct PlanWeights {
-    int saucerSmall = 45;  // a hit on the small saucer
+    int saucerSmall = 14;  // a hit on the small saucer
     int saucerLarge = 20;
     int threat = 400;                        // a hit on what is on course for the ship
     int reversal = 0;                        // charged for turning the other way than last turn
@@ -109,7 +109,7 @@ struct PlanWeights {
     // included: a game that loses its last ship loses every frame after.
     int approachShips = 2;
     // The ship thrusts also while its nose is this many frames of turning from its target.
-    int approachTurn = 3;
+    int approachTurn = 4;
     // Asteroids on the field that no shot reaches: the ship goes after the nearest up to this
     // speed (8.8 internal units a frame; 0: it waits at home), and stops this near it.
     int chaseSpeed = 3072;
