@@ -15,6 +15,10 @@ const std::uint64_t SAUCER_CELL_BIT = std::uint64_t{1} << 63;
 static_assert(MAX_ASTEROIDS < 63, "the saucer's cell bit is above the asteroids'");
 const int SAUCER_LOW_MIDDLE = 16;  // the middle of the Y low byte's bits the slot keeps
 const int STEERING_PERIOD = rules::SAUCER_TURN_MASK + 1;  // it steers at counter & 127 = 0
+// A saucer shot's place is its last drawn screen unit, and its velocity a bound from its steps:
+// late in a long flight the ship's course may clip it by a few internal units either way. Its
+// hit box on the ship is taken a screen unit wider (the test counts half units).
+const int SAUCER_SHOT_MARGIN = 4;
 
 // Marks the cells from `low` to `high` (internal units, clipped to the field: the hit test
 // does not reach across the edges) as covered by `bit`.
@@ -250,7 +254,8 @@ int ShipHitFrame(const Layout& layout, ShipState ship, int thrustParity, const s
         }
         for (int e = 0; e < layout.saucerShotCount; ++e) {
             if (f <= layout.saucerShotLast[e] && f >= layout.saucerShotFirst[e] &&
-                rules::Hits(layout.ex[i][e], layout.ey[i][e], ship.x, ship.y, rules::HIT_SHIP)) {
+                rules::Hits(layout.ex[i][e], layout.ey[i][e], ship.x, ship.y,
+                            rules::HIT_SHIP + SAUCER_SHOT_MARGIN)) {
                 return f;
             }
         }
