@@ -77,6 +77,8 @@ TEST(PilotBelief, SteppedWithTheGamesKeysItForetellsTheHost) {
         // And its shots weighed as a ship at rest weighs them.
         planner.weights.lockedOpportunity = planner.weights.opportunity;
         planner.weights.lockedFlightPercent = planner.weights.flightPercent;
+        // And the lock's word taken as late as when the scene was written.
+        planner.weights.foresightTrust = 120;
         model.reset();
         std::vector<std::uint8_t> answers(1, 0);  // by the frame answered
         std::vector<Pending> pending;

@@ -178,7 +178,7 @@ TEST(PilotSettings, DefaultsPlayThePilotsGamesAndSettingsChangeThem) {
     // The scores of these games with the pilot's built-in weights (first taken from the pilot
     // before it had settings, taken again whenever its play changes): the defaults are those
     // weights.
-    const std::vector<int> before = {16700, 20380};
+    const std::vector<int> before = {20080, 17270};
     EXPECT_EQ(arenaScores("defaults", "--seeds 1-2 --frames 3000"), before);
 
     // Every default written out is the same as none given.

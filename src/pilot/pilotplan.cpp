@@ -26,16 +26,12 @@ const int MAX_FOLLOW_EVALUATIONS = 256;  // shots weighed for the follow-ups in 
 // No follow-up shot costs less than its frame from now minus this (the saucer's bonus and the
 // sizes'; a threat's bonus is larger, but then the threat decides anyway).
 const int FOLLOW_BONUS_BOUND = 50;
-const int LANDING_WATCH = 30;    // frames after its return the landing must stay clear
-const int LANDING_MARGIN = 100;  // internal units beyond an asteroid's reach
-const int SAFE_COAST = 60;
+const int LANDING_WATCH = 30;           // frames after its return the landing must stay clear
+const int LANDING_MARGIN = 100;         // internal units beyond an asteroid's reach
+const int SAFE_COAST = 60;              // frames a course after a thrust must stay clear
 const int WAVE_EDGE_BAND = 768;         // internal units either side of a wave's entry edge
-const int WAVE_EDGE_HOME_SPEED = 4096;  // 8.8: the ship's way home out of that band       // frames
-                                        // a course after a thrust must stay clear
+const int WAVE_EDGE_HOME_SPEED = 4096;  // 8.8: the ship's way home out of that band
 const int FORESIGHT_ROUNDS = 3;         // large, medium, small
-// Frames a lock must have held before its word is taken for fragments still to be made: a
-// wrong lock, soon dropped, would send shots after asteroids that never come.
-const int FORESIGHT_TRUST = 120;
 
 // What the phases of one turn hand on to each other.
 struct Turn {
@@ -197,7 +193,7 @@ void ForeseeSplitsToCome(Turn& turn) {
 void Foresee(Turn& turn) {
     const PilotModel& model = turn.model;
     turn.foresight = turn.weights.knowRandom != 0 && model.lock.locked() &&
-                     turn.now - model.lock.lockedSince() >= FORESIGHT_TRUST;
+                     turn.now - model.lock.lockedSince() >= turn.weights.foresightTrust;
     const PlanWeights& w = turn.weights;
     turn.flightPercent = turn.foresight ? w.lockedFlightPercent : w.flightPercent;
     turn.opportunity = turn.foresight ? w.lockedOpportunity : w.opportunity;

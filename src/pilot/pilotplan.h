@@ -128,6 +128,11 @@ struct PlanWeights {
     // taken on the way holds a slot the planned ones then wait for.
     int lockedOpportunity = 0;
     int lockedFlightPercent = -19;
+    // Frames a lock must have held before its word is taken for the fragments, waves and
+    // saucers still to come, and the ship flies: a wrong lock, soon dropped, would send shots
+    // after asteroids that never come. A lock is declared only on three velocities it
+    // foretold; every frame waited costs the foresight of the first wave and of each new lock.
+    int foresightTrust = 60;
 };
 
 class Planner {

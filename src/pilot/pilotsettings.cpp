@@ -32,6 +32,7 @@ const int SHIPS_SHOWN_MAX = 20;
 const int APPROACH_TURN_MAX = 43;  // frames: a half turn
 const int HOME_SPEED_MAX = 4096;   // 8.8: 16 internal units a frame, a quarter of the top speed
 const int THRUST_CHECK_MAX = 600;  // frames: ten seconds of the game
+const int FORESIGHT_TRUST_MAX = 600;
 const int HOME_RADIUS_MAX = 2048;
 const int DODGE_HORIZON_MAX = 100;  // the shots in flight are followed about this far
 const int DODGE_MARGIN_MAX = 60;
@@ -139,6 +140,9 @@ const std::vector<SettingInfo>& Settings() {
          [](PlanWeights& w) -> int& { return w.lockedOpportunity; }},
         {"lockedFlightPercent", -100, 100, "flightPercent while the lock's foresight is on",
          [](PlanWeights& w) -> int& { return w.lockedFlightPercent; }},
+        {"foresightTrust", 0, FORESIGHT_TRUST_MAX,
+         "frames a lock must have held before its word is taken for what is still to come",
+         [](PlanWeights& w) -> int& { return w.foresightTrust; }},
     };
     return table;
 }
