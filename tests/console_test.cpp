@@ -128,11 +128,13 @@ TEST_F(ConsoleTest, OnAPipeNothingIsWritten) {
     EXPECT_EQ(pipe.take(), "");
 }
 
-// Points the debug log at a temporary file for the test.
+// Points the debug log at a temporary file of the test's own: ctest runs the tests of this
+// file side by side in one temporary directory.
 class DebugLogFile {
 public:
     DebugLogFile() {
-        path_ = ::testing::TempDir() + "console_test_bot.outfile.txt";
+        path_ = ::testing::TempDir() + "console_test_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".outfile.txt";
         std::remove(path_.c_str());
         activePath = path_.c_str();
         platform::api().debugLogPath = []() { return activePath; };
