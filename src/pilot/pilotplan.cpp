@@ -192,9 +192,9 @@ void ForeseeSplitsToCome(Turn& turn) {
 // entry.
 void Foresee(Turn& turn) {
     const PilotModel& model = turn.model;
-    turn.foresight = turn.weights.knowRandom != 0 && model.lock.locked() &&
-                     turn.now - model.lock.lockedSince() >= turn.weights.foresightTrust;
     const PlanWeights& w = turn.weights;
+    turn.foresight = w.knowRandom != 0 && model.lock.locked() &&
+                     turn.now - model.lock.lockedSince() >= w.foresightTrust;
     turn.flightPercent = turn.foresight ? w.lockedFlightPercent : w.flightPercent;
     turn.opportunity = turn.foresight ? w.lockedOpportunity : w.opportunity;
     if (!turn.foresight) {
